@@ -1,0 +1,105 @@
+#include "bench_support.h"
+
+#include "editing/construction.h"
+#include "files/automods.h"
+#include "files/work_file.h"
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+using namespace gildrake;
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+// Says Yes to every question and shows nothing.
+class YesDialogs : public Dialogs
+{
+public:
+    MessageAnswer message(const MessageRequest& request) override
+    {
+        return request.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+    }
+    QString openFile(const QString&, const QString&) override { return {}; }
+};
+
+// The main window with the large table constructed, its work files going to the bench folder.
+struct FilesSession {
+    YesDialogs dialogs;
+    std::unique_ptr<MainWindow> window;
+    Grid pristine; // the working table as constructed
+
+    FilesSession()
+    {
+        window = std::make_unique<MainWindow>(&dialogs, nullptr);
+        window->show();
+        QApplication::processEvents();
+        parts().sFichier = bench::tables().largePath;
+        cmdConstruct_Click(parts());
+        parts().programFolder = bench::tables().folder;
+        parts().txtNewName->setText(QStringLiteral("Mesure"));
+        pristine = parts().sprCache;
+    }
+    MainParts& parts() { return window->parts(); }
+};
+
+double since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void reportAgainstFloor(benchmark::State& state, double total)
+{
+    state.counters["x_floor"] = total / double(state.iterations()) / bench::largeFloorSeconds();
+}
+
+// The whole handler: name checks, the save through QSaveFile and the closing message.
+void BM_WorkFileSave(benchmark::State& state)
+{
+    FilesSession s;
+    mnu_01_1_Click(s.parts()); // an edited table, as a user would save it
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        cmdCreer_Click(s.parts());
+        const double t = since(start);
+        state.SetIterationTime(t);
+        total += t;
+    }
+    state.SetBytesProcessed(int64_t(bench::tables().largeSize) * int64_t(state.iterations()));
+    reportAgainstFloor(state, total);
+}
+
+// Each run starts from the table as constructed, so every mark is copied anew.
+void BM_AutoMod(benchmark::State& state, void (*handler)(MainParts&))
+{
+    FilesSession s;
+    double total = 0;
+    for (auto _ : state) {
+        s.parts().sprCache = s.pristine;
+        const auto start = Clock::now();
+        handler(s.parts());
+        const double t = since(start);
+        state.SetIterationTime(t);
+        total += t;
+    }
+    reportAgainstFloor(state, total);
+}
+
+} // namespace
+
+BENCHMARK(BM_WorkFileSave)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_AutoMod, ambidexterity, mnu_01_1_Click)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(BM_AutoMod, badge, mnu_01_2_Click)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();

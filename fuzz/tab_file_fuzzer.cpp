@@ -1,0 +1,76 @@
+// Arbitrary bytes through the tab-file reader and writer: nothing crashes, and whatever the
+// writer accepts reads back cell for cell.
+#include "tables/grid.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+using gildrake::Grid;
+
+namespace
+{
+
+[[noreturn]] void failure(const char* what, int row = 0, int col = 0)
+{
+    std::fprintf(stderr, "tab file round trip: %s (row %d, column %d)\n", what, row, col);
+    std::abort();
+}
+
+void checkReadsBack(const Grid& g, const char* what)
+{
+    QByteArray out;
+    if (!g.toBytes(&out))
+        return;
+    Grid back;
+    if (!back.loadBytes(out).ok)
+        failure("saved bytes do not load");
+    if (back.rowCount() != g.rowCount())
+        failure(what);
+    const int cols = std::max(back.columnCount(), g.columnCount());
+    for (int r = 1; r <= g.rowCount(); ++r) {
+        for (int c = 1; c <= cols; ++c) {
+            if (back.text(r, c) != g.text(r, c))
+                failure(what, r, c);
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    Grid g;
+    if (!g.loadBytes(bytes).ok)
+        return 0;
+    // A few kilobytes can make millions of empty cells; comparing them all teaches nothing.
+    if (qint64(g.rowCount()) * g.columnCount() > 200000)
+        return 0;
+
+    QByteArray out;
+    if (g.toBytes(&out)) {
+        // An unedited CR LF table comes back byte for byte.
+        if (g.crlfMode() && out != bytes)
+            failure("unedited CR LF table changed");
+        Grid back;
+        back.loadBytes(out);
+        if (back.columnCount() != g.columnCount())
+            failure("column count changed");
+    }
+    checkReadsBack(g, "unedited table");
+
+    // The same texts as edited cells, moved around: the writer's other path.
+    Grid edited(g);
+    const int rows = edited.rowCount();
+    const int cols = edited.columnCount();
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= cols; ++c) {
+            if ((r + c + int(size)) % 3 == 0)
+                edited.setText(r, c, g.text(rows + 1 - r, cols + 1 - c));
+        }
+    }
+    if (size % 2)
+        edited.setRowCount(rows + 1);
+    checkReadsBack(edited, "edited table");
+    return 0;
+}

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Draws the program's three pictures with ImageMagick. The outputs are committed; run this
+# again only to change them.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+serif=/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf
+sans=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+sansBold=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+
+# Title picture, 401 x 200: night sky over a gold medallion, the name across it.
+convert -size 401x200 gradient:'#0b1433'-'#3a2a5e' \
+    \( -size 200x200 radial-gradient:'#f2c14e80'-'#f2c14e00' \) \
+    -geometry +0+0 -composite \
+    -fill none -stroke '#e8b830' -strokewidth 3 -draw 'circle 100,100 100,32' \
+    -stroke '#f6dc8a' -strokewidth 1 -draw 'circle 100,100 100,40' \
+    -stroke none -fill '#f6dc8a' -draw 'polygon 100,52 112,88 150,88 119,110 131,146 100,124 69,146 81,110 50,88 88,88' \
+    -fill '#00000080' -font "$serif" -pointsize 40 -annotate +186+96 'Gildrake' \
+    -fill '#f2c14e' -annotate +183+93 'Gildrake' \
+    -fill '#e6e0f5' -font "$sans" -pointsize 13 -annotate +188+122 'Éditeur des Artefacts' \
+    -fill '#b9b0d6' -font "$sans" -pointsize 11 -annotate +188+180 'Cliquez pour continuer' \
+    -fill none -stroke '#e8b830' -strokewidth 1 -draw 'line 186,134 380,134' \
+    -quality 90 title.jpg
+
+# Foot picture, 337 x 49: a gold band with the name, under the main window's controls.
+convert -size 337x49 gradient:'#3a2a5e'-'#0b1433' -rotate 0 \
+    -fill none -stroke '#e8b830' -strokewidth 2 -draw 'circle 24,24 24,6' \
+    -stroke none -fill '#f6dc8a' -draw 'polygon 24,11 28,21 38,21 30,27 33,37 24,31 15,37 18,27 10,21 20,21' \
+    -fill '#f2c14e' -font "$serif" -pointsize 22 -annotate +50+32 'Gildrake' \
+    -fill '#e6e0f5' -font "$sansBold" -pointsize 10 -annotate +170+30 'les Artefacts à votre main' \
+    -quality 90 foot.jpg
+
+# Program icon, 32 x 32 in 256 colours: the medallion alone.
+convert -size 32x32 xc:none \
+    -fill '#1b2150' -stroke '#e8b830' -strokewidth 2 -draw 'circle 16,16 16,2' \
+    -stroke none -fill '#f6dc8a' -draw 'polygon 16,6 19,13 26,13 20,18 23,25 16,21 9,25 12,18 6,13 13,13' \
+    -colors 256 PNG8:gildrake.png
+
+identify title.jpg foot.jpg gildrake.png

@@ -1,0 +1,20 @@
+# Sourced by scripts/run and scripts/test: installs the Debian packages the build needs,
+# and does nothing when they are all there already.
+GILDRAKE_PACKAGES="cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
+  libbenchmark-dev clang libclang-rt-14-dev clang-format fonts-dejavu-core fonts-liberation
+  qt6-translations-l10n
+  xvfb xauth xdotool imagemagick openbox x11-utils xclip"
+
+gildrake_install_deps() {
+    local missing=()
+    for p in $GILDRAKE_PACKAGES; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+            missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+}

@@ -1,0 +1,120 @@
+#include "construction.h"
+
+#include "dialogs.h"
+#include "main_parts.h"
+#include "panel.h"
+#include "program_text.h"
+#include "tables/trait_layout.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QStringList>
+
+namespace gildrake
+{
+
+namespace
+{
+
+const QString SystemErrorTitle = QStringLiteral("Erreur Système");
+constexpr int DescriptionCapacity = 600;
+
+class NoPointer : public BusyPointer
+{
+public:
+    void showBusy() override {}
+    void showDefault() override {}
+};
+
+BusyPointer& pointerOf(MainParts& parts)
+{
+    static NoPointer none;
+    return parts.pointer ? *parts.pointer : none;
+}
+
+void showSystemError(MainParts& parts, const QString& text)
+{
+    if (!parts.dialogs)
+        return;
+    MessageRequest request;
+    request.text = text;
+    request.title = SystemErrorTitle;
+    request.icon = MessageIcon::Error;
+    request.buttons = MessageButtons::Ok;
+    request.defaultButton = MessageAnswer::Ok;
+    parts.dialogs->message(request);
+}
+
+QString rowAsLine(const Grid& grid, int row)
+{
+    QStringList cells;
+    cells.reserve(grid.columnCount());
+    for (int c = 1; c <= grid.columnCount(); ++c)
+        cells << grid.text(row, c);
+    return cells.join(QLatin1Char('\t'));
+}
+
+void fillList(MainParts& parts)
+{
+    Grid& list = parts.sprCreat;
+    const Grid& backup = parts.sprSauve;
+    // The reader's row count is the line count: the list can never disagree with the tables.
+    const int artifacts = qMax(0, backup.rowCount() - (layout::FirstListedTableRow - 1));
+
+    GridBatch batch(list);
+    list.setRowCount(0);
+    list.setRowCount(artifacts);
+    if (artifacts > 0 && parts.lCouleurDefaut == 0)
+        parts.lCouleurDefaut = list.backColor(1, 2);
+    for (int r = 1; r <= artifacts; ++r) {
+        list.setBackColor(r, 2, parts.lCouleurDefaut);
+        list.setLocked(r, 2);
+        list.setText(r, 2, backup.text(layout::tableRowOfListRow(r), layout::NameColumn));
+    }
+}
+
+} // namespace
+
+void cmdConstruct_Click(MainParts& parts)
+{
+    const QFileInfo info(parts.sFichier);
+    if (parts.sFichier.isEmpty() || !info.isFile()) {
+        showSystemError(parts, QStringLiteral("Le fichier n'existe pas..."));
+        return;
+    }
+
+    BusyScope busy(pointerOf(parts));
+
+    // One read serves both tables and the line count. A failed load leaves the working table
+    // as it was, so nothing has changed yet when the message shows.
+    const LoadResult loaded = parts.sprCache.load(parts.sFichier);
+    if (!loaded.ok) {
+        busy.release();
+        // The reader's text already says, in French, what went wrong.
+        showSystemError(parts, loaded.error.isEmpty()
+                                   ? QStringLiteral("Le fichier ne peut pas être lu.")
+                                   : loaded.error);
+        return;
+    }
+    Grid& work = parts.sprCache;
+    const int lastColumn = layout::descriptionColumn(work.columnCount());
+    for (int r = 1; r <= work.rowCount(); ++r)
+        work.setTextCapacity(r, lastColumn, DescriptionCapacity);
+    parts.sprSauve = work;
+
+    parts.iColRepere = layout::anchorColumn(rowAsLine(parts.sprSauve, layout::SlotNamesRow));
+    fillList(parts);
+
+    sprCreat_Click(parts, 1, parts.sprCreat.activeRow());
+
+    if (!layout::isGameFilePath(parts.sFichier)) {
+        if (const auto name = layout::typedNameFromPath(parts.sFichier))
+            setProgramText(parts.txtNewName, *name);
+    }
+
+    if (parts.mnu_01)
+        parts.mnu_01->setEnabled(true);
+}
+
+} // namespace gildrake

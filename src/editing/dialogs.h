@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+namespace gildrake {
+
+enum class MessageIcon { Error, Information, Question };
+enum class MessageButtons { Ok, YesNo };
+enum class MessageAnswer { Ok, Yes, No };
+
+struct MessageRequest {
+    QString text;
+    QString title;
+    MessageIcon icon = MessageIcon::Information;
+    MessageButtons buttons = MessageButtons::Ok;
+    MessageAnswer defaultButton = MessageAnswer::Ok;
+};
+
+// Every message box and the file-open dialog go through here, so tests can answer them and
+// see what was asked. Nothing else shows a modal window.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual MessageAnswer message(const MessageRequest& request) = 0;
+    // Shows the one file-open dialog with a Qt filter such as "Fichier (Artraits.txt)".
+    // Returns the chosen file's full path; a cancelled dialog returns the name it held
+    // from its last use (empty the first time).
+    virtual QString openFile(const QString& title, const QString& filter) = 0;
+};
+
+// The main window's mouse pointer.
+class BusyPointer {
+public:
+    virtual ~BusyPointer() = default;
+    virtual void showBusy() = 0;
+    virtual void showDefault() = 0;
+};
+
+// Shows the busy pointer for a scope and always puts the default one back, whatever path
+// the handler leaves by.
+class BusyScope {
+public:
+    explicit BusyScope(BusyPointer& pointer) : m_pointer(&pointer) { m_pointer->showBusy(); }
+    ~BusyScope() { release(); }
+    // Restores the default pointer early (before a closing message).
+    void release()
+    {
+        if (m_pointer)
+            m_pointer->showDefault();
+        m_pointer = nullptr;
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    BusyPointer* m_pointer;
+};
+
+} // namespace gildrake

@@ -1,0 +1,79 @@
+#include "line_validation.h"
+
+#include "main_parts.h"
+#include "panel.h"
+#include "tables/trait_layout.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace gildrake
+{
+
+namespace
+{
+
+const QString Allowed = QStringLiteral("x");
+const QString Cleared = QStringLiteral(" ");
+
+// The list row both buttons act on, or 0 when no line is selected: row 0 would map onto the
+// header line, which must never be written.
+int selectedListRow(const MainParts& parts)
+{
+    const int a = parts.sprCreat.activeRow();
+    return (a >= 1 && a <= parts.sprCreat.rowCount()) ? a : 0;
+}
+
+void setEnabled(QPushButton* button, bool on)
+{
+    if (button)
+        button->setEnabled(on);
+}
+
+} // namespace
+
+void cmdPlus_Click(MainParts& parts)
+{
+    const int a = selectedListRow(parts);
+    if (a == 0)
+        return;
+    const int row = layout::tableRowOfListRow(a);
+    Grid& work = parts.sprCache;
+    {
+        GridBatch batch(work);
+        const int slotRows = parts.sprValeurs.rowCount();
+        for (int j = 1; j <= slotRows; ++j) {
+            const bool ticked = parts.sprValeurs.textEquals(j, 1, QLatin1StringView("1"));
+            work.setText(row, layout::tableColumnOfSlotRow(j), ticked ? Allowed : Cleared);
+        }
+        work.setText(row, layout::GoldColumn, parts.txtOR ? parts.txtOR->text() : QString());
+    }
+    parts.sprCreat.setBackColor(a, 1, layout::MarkerColor);
+
+    setEnabled(parts.cmdPlus, false);
+    setEnabled(parts.cmdMoins, true);
+    setEnabled(parts.cmdCreer, true);
+}
+
+void cmdMoins_Click(MainParts& parts)
+{
+    const int a = selectedListRow(parts);
+    if (a == 0)
+        return;
+    const int row = layout::tableRowOfListRow(a);
+    Grid& work = parts.sprCache;
+    {
+        GridBatch batch(work);
+        const int n = work.columnCount();
+        for (int c = 1; c <= n; ++c)
+            work.setText(row, c, parts.sprSauve.text(row, c));
+    }
+
+    AfficheDonnees(parts, true);
+    parts.sprCreat.setBackColor(a, 1, parts.lCouleurDefaut);
+
+    setEnabled(parts.cmdPlus, false);
+    setEnabled(parts.cmdMoins, false);
+}
+
+} // namespace gildrake

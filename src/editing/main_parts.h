@@ -1,0 +1,52 @@
+#pragma once
+
+#include "dialogs.h"
+#include "tables/grid.h"
+
+#include <QString>
+
+class QAction;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+namespace gildrake {
+
+// What the main window owns, under the names the user's documents give. Every handler
+// takes this by reference; the window builds it and wires its controls' events.
+struct MainParts {
+    // The four tables.
+    Grid sprCache;   // working table (hidden)
+    Grid sprSauve;   // backup table (hidden)
+    Grid sprCreat;   // artifact list
+    Grid sprValeurs; // slot table inside the panel
+
+    // Editing state.
+    QString sFichier;
+    quint32 lCouleurDefaut = 0;
+    int iColRepere = 0;
+
+    // Controls, owned by the window.
+    QLineEdit* txtFichierExt = nullptr;
+    QPushButton* cmdoFic = nullptr;
+    QPushButton* cmdLoad = nullptr;
+    QPushButton* cmdConstruct = nullptr;
+    QPushButton* cmdPlus = nullptr;
+    QPushButton* cmdMoins = nullptr;
+    QLineEdit* txtNewName = nullptr;
+    QGroupBox* fraRESS = nullptr;
+    QLineEdit* txtOR = nullptr;
+    QLineEdit* txtClasse = nullptr;
+    QPushButton* cmdCreer = nullptr;
+    QAction* mnu_01 = nullptr; // the menu's own action: disabling it greys the title
+    QAction* mnu_01_1 = nullptr;
+    QAction* mnu_01_2 = nullptr;
+
+    // Platform seams.
+    Dialogs* dialogs = nullptr;
+    BusyPointer* pointer = nullptr;
+    // Where work files go; the executable's folder unless a test points it elsewhere.
+    QString programFolder;
+};
+
+} // namespace gildrake

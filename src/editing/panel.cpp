@@ -1,0 +1,106 @@
+#include "panel.h"
+
+#include "main_parts.h"
+#include "program_text.h"
+#include "tables/trait_layout.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace gildrake
+{
+
+namespace
+{
+
+const QString CheckBoxLabel = QStringLiteral("Autorisation");
+const QString Ticked = QStringLiteral("1");
+const QString Unticked = QStringLiteral("0");
+
+// The table row of the selected line, or 0 (a row every grid reads as empty) when the list
+// has no line selected, so that an empty list never shows the header line as an artifact.
+int selectedTableRow(const MainParts& parts, int a)
+{
+    if (a < 1 || a > parts.sprCreat.rowCount())
+        return 0;
+    return layout::tableRowOfListRow(a);
+}
+
+void setEnabled(QPushButton* button, bool on)
+{
+    if (button)
+        button->setEnabled(on);
+}
+
+void setPanelVisible(MainParts& parts, bool visible)
+{
+    if (parts.fraRESS)
+        parts.fraRESS->setVisible(visible);
+}
+
+void selectionRefresh(MainParts& parts)
+{
+    const int a = parts.sprCreat.activeRow();
+    const QString name = parts.sprSauve.text(selectedTableRow(parts, a), layout::NameColumn);
+    AfficheDonnees(parts, !layout::isBlank(name));
+}
+
+} // namespace
+
+void sprCreat_Click(MainParts& parts, int, int)
+{
+    selectionRefresh(parts);
+}
+
+void sprCreat_KeyUp(MainParts& parts, int, int)
+{
+    selectionRefresh(parts);
+}
+
+void sprValeurs_Click(MainParts& parts, int col, int)
+{
+    if (col == 1)
+        setEnabled(parts.cmdPlus, true);
+}
+
+void txtOR_Change(MainParts& parts)
+{
+    setEnabled(parts.cmdPlus, true);
+}
+
+void AfficheDonnees(MainParts& parts, bool bVisible)
+{
+    const int a = parts.sprCreat.activeRow();
+    const int row = selectedTableRow(parts, a);
+    const Grid& work = parts.sprCache;
+    const int n = work.columnCount();
+    Grid& slotTable = parts.sprValeurs;
+
+    setPanelVisible(parts, bVisible);
+
+    {
+        GridBatch batch(slotTable);
+        slotTable.setRowCount(layout::slotCount(n));
+        for (int c = layout::FirstSlotColumn; c <= layout::lastSlotColumn(n); ++c) {
+            const int j = layout::slotRowOfTableColumn(c);
+            slotTable.makeCheckBox(j, 1, CheckBoxLabel, 0);
+            slotTable.setText(j, 1,
+                              work.textEquals(row, c, QLatin1StringView("x")) ? Ticked : Unticked);
+            slotTable.setText(j, 2, work.text(layout::SlotNamesRow, c));
+            slotTable.setLocked(j, 2);
+        }
+    }
+
+    // Raises txtOR_Change when the text differs; the switch-off below comes after on purpose.
+    setProgramText(parts.txtOR, work.text(row, layout::GoldColumn));
+    setProgramText(parts.txtClasse, work.text(row, layout::classColumn(n)));
+
+    setEnabled(parts.cmdPlus, false);
+    setEnabled(parts.cmdMoins, parts.sprCreat.backColor(a, 1) == layout::MarkerColor);
+
+    if (layout::isBlank(parts.sprCreat.text(a, 2)))
+        setPanelVisible(parts, false);
+}
+
+} // namespace gildrake

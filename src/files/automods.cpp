@@ -1,0 +1,154 @@
+#include "automods.h"
+
+#include "editing/main_parts.h"
+#include "tables/trait_layout.h"
+
+#include <QPushButton>
+
+#include <optional>
+
+namespace gildrake
+{
+
+namespace
+{
+
+const QString CrLf = QStringLiteral("\r\n");
+const QString SystemTitle = QStringLiteral("Message Système");
+
+// The badge of courage is taken to stand in this row; its name is never checked.
+constexpr int BadgeRow = 52;
+
+struct AutoModTexts {
+    QString leadIn;
+    QString description;
+    QString credit;
+};
+
+bool confirmed(MainParts& parts, const AutoModTexts& texts)
+{
+    MessageRequest request;
+    request.text = texts.leadIn + CrLf + CrLf + QStringLiteral("Description : ") + CrLf +
+                   texts.description + CrLf + CrLf + texts.credit;
+    request.title = QStringLiteral("Application Auto");
+    request.icon = MessageIcon::Question;
+    request.buttons = MessageButtons::YesNo;
+    request.defaultButton = MessageAnswer::Yes;
+    return parts.dialogs->message(request) == MessageAnswer::Yes;
+}
+
+void tell(MainParts& parts, const QString& text, MessageIcon icon)
+{
+    MessageRequest request;
+    request.text = text;
+    request.title = SystemTitle;
+    request.icon = icon;
+    request.buttons = MessageButtons::Ok;
+    request.defaultButton = MessageAnswer::Ok;
+    parts.dialogs->message(request);
+}
+
+// Runs the change under the busy pointer, then tells the user and opens the save.
+template <typename Change> void apply(MainParts& parts, Change change)
+{
+    {
+        std::optional<BusyScope> busy;
+        if (parts.pointer)
+            busy.emplace(*parts.pointer);
+        GridBatch batch(parts.sprCache);
+        change(parts.sprCache);
+    }
+    tell(parts, QStringLiteral("L'AutoMod est appliqué..."), MessageIcon::Information);
+    parts.cmdCreer->setEnabled(true);
+}
+
+bool isHandMark(const Grid& grid, int row, int col)
+{
+    return grid.textEquals(row, col, QLatin1StringView("x")) ||
+           layout::trimSpaces(grid.text(row, col)) == QLatin1StringView("x");
+}
+
+} // namespace
+
+void mnu_01_1_Click(MainParts& parts)
+{
+    const AutoModTexts texts{
+        QStringLiteral(
+            "Veuillez cliquer sur \"Oui\", pour appliquer automatiquement l'ambidextrie..."),
+        QStringLiteral("Vos héros porteront deux épées ou deux boucliers en même temps "
+                       "(1 dans chaque main)."),
+        QStringLiteral("Créateur : Tarvel"),
+    };
+    if (!confirmed(parts, texts))
+        return;
+
+    const int first = layout::firstHandColumn(parts.iColRepere);
+    const int second = layout::secondHandColumn(parts.iColRepere);
+    // A write outside the table is dropped: with the hand columns beyond its edge the marks
+    // could not all be copied, and reporting the AutoMod as applied would be untrue.
+    const int columns = parts.sprCache.columnCount();
+    if (second > columns) {
+        tell(parts,
+             QStringLiteral("Le tableau chargé n'a que %1 colonnes : les colonnes des deux mains "
+                            "(%2 et %3) n'existent pas. Rien n'a été changé.")
+                 .arg(columns)
+                 .arg(first)
+                 .arg(second),
+             MessageIcon::Error);
+        return;
+    }
+
+    apply(parts, [first, second](Grid& table) {
+        const int n = table.rowCount();
+        const QString mark = QStringLiteral("x");
+        // Header rows included; the second test sees the first one's write.
+        for (int r = 1; r <= n; ++r) {
+            if (isHandMark(table, r, first))
+                table.setText(r, second, mark);
+            if (isHandMark(table, r, second))
+                table.setText(r, first, mark);
+        }
+    });
+}
+
+void mnu_01_2_Click(MainParts& parts)
+{
+    const AutoModTexts texts{
+        QStringLiteral("Veuillez cliquer sur \"Oui\", pour appliquer automatiquement le 'Badge "
+                       "du Courage'..."),
+        QStringLiteral("La médaille du courage permet d'être immunisé aux sorts d'esprit, cet "
+                       "AutoMod, l'indique dans la description."),
+        QStringLiteral("Créateur : Morsang"),
+    };
+    if (!confirmed(parts, texts))
+        return;
+
+    // A write outside the table is dropped, so a short table cannot take the new text.
+    const int rows = parts.sprCache.rowCount();
+    const int columns = parts.sprCache.columnCount();
+    if (rows < BadgeRow) {
+        tell(parts,
+             QStringLiteral("Le tableau chargé n'a que %1 lignes : la ligne %2 de la médaille du "
+                            "courage n'existe pas. Rien n'a été changé.")
+                 .arg(rows)
+                 .arg(BadgeRow),
+             MessageIcon::Error);
+        return;
+    }
+    if (columns < 1) {
+        tell(parts,
+             QStringLiteral("Le tableau chargé n'a aucune colonne : la description de la médaille "
+                            "du courage n'existe pas. Rien n'a été changé."),
+             MessageIcon::Error);
+        return;
+    }
+
+    apply(parts, [columns](Grid& table) {
+        table.setText(BadgeRow, layout::descriptionColumn(columns),
+                      QStringLiteral("\"{Médaille du Courage}\n\n"
+                                     "La médaille du courage augmente votre Moral de +1\n"
+                                     "Et immunise vos troupes contre les sorts d'Esprit.\""));
+    });
+}
+
+} // namespace gildrake

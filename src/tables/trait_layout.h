@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace gildrake::layout {
+
+// Where things stand in a trait table. Every other file reads rows and columns through
+// these, so the arithmetic lives in one place.
+
+constexpr int FirstListedTableRow = 3;
+constexpr int SlotNamesRow = 2;
+constexpr int NameColumn = 1;
+constexpr int GoldColumn = 2;
+constexpr int FirstSlotColumn = 3;
+constexpr quint32 MarkerColor = 255; // pure red
+
+constexpr int tableRowOfListRow(int listRow) { return listRow + 2; }
+constexpr int listRowOfTableRow(int tableRow) { return tableRow - 2; }
+constexpr int tableColumnOfSlotRow(int slotRow) { return slotRow + 2; }
+constexpr int slotRowOfTableColumn(int column) { return column - 2; }
+// N columns hold N - 4 slots; a narrower table has none.
+constexpr int slotCount(int columns) { return columns > 4 ? columns - 4 : 0; }
+constexpr int lastSlotColumn(int columns) { return columns - 2; }
+constexpr int classColumn(int columns) { return columns - 1; }
+constexpr int descriptionColumn(int columns) { return columns; }
+constexpr int firstHandColumn(int colRepere) { return colRepere + 6; }
+constexpr int secondHandColumn(int colRepere) { return colRepere + 7; }
+
+// Number of tabs before the second "1" of the header line; 0 when there is no second "1".
+int anchorColumn(const QString& headerLine);
+
+// "(TXT_" + name + ")_Artraits.scp", the name exactly as typed.
+QString workFileName(const QString& typedName);
+
+// The text between the first "(TXT_" (any case) and the first ")" after it; nullopt when
+// the path holds no such pair (an empty name is a name).
+std::optional<QString> typedNameFromPath(const QString& path);
+
+// True when the path's last three characters are exactly "txt": the game's own file.
+bool isGameFilePath(const QString& path);
+
+// Leading and trailing U+0020 removed, nothing else.
+QString trimSpaces(const QString& s);
+bool isBlank(const QString& s);
+
+} // namespace gildrake::layout

@@ -1,0 +1,119 @@
+#include "grid_model.h"
+
+#include <QBrush>
+#include <QColor>
+
+namespace gildrake
+{
+
+QColor colorFromRgbNumber(quint32 rgb)
+{
+    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+}
+
+GridModel::GridModel(Grid& grid, QStringList captions, QObject* parent)
+    : QAbstractTableModel(parent), m_grid(grid), m_captions(std::move(captions))
+{
+    m_grid.setObserver(this);
+}
+
+GridModel::~GridModel()
+{
+    m_grid.setObserver(nullptr);
+}
+
+int GridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_grid.rowCount();
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_grid.columnCount();
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const int row = index.row() + 1;
+    const int col = index.column() + 1;
+    switch (role) {
+    case Qt::DisplayRole:
+        if (m_grid.isCheckBox(row, col))
+            return m_grid.checkBoxLabel(row, col);
+        return m_grid.text(row, col);
+    case Qt::CheckStateRole:
+        if (m_grid.isCheckBox(row, col))
+            return m_grid.textEquals(row, col, QLatin1StringView("1")) ? Qt::Checked
+                                                                       : Qt::Unchecked;
+        return {};
+    case Qt::BackgroundRole: {
+        // Cells in the default colour leave the view's own base colour alone.
+        const quint32 rgb = m_grid.backColor(row, col);
+        if (rgb == Grid::DefaultBackColor)
+            return {};
+        return QBrush(colorFromRgbNumber(rgb));
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < m_captions.size())
+        return m_captions.at(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    // Nothing is typed into these grids; a check box is toggled by the view on a click,
+    // so that the toggle and the Click event always come together.
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+bool GridModel::toggleCheckBox(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return false;
+    const int row = index.row() + 1;
+    const int col = index.column() + 1;
+    if (!m_grid.isCheckBox(row, col))
+        return false;
+    const bool ticked = m_grid.textEquals(row, col, QLatin1StringView("1"));
+    m_grid.setText(row, col, ticked ? QStringLiteral("0") : QStringLiteral("1"));
+    return true;
+}
+
+void GridModel::gridAboutToReset()
+{
+    if (m_resetting)
+        return;
+    m_resetting = true;
+    beginResetModel();
+}
+
+void GridModel::gridReset()
+{
+    if (!m_resetting)
+        return;
+    m_resetting = false;
+    endResetModel();
+    emit wasReset();
+}
+
+void GridModel::gridCellChanged(int row, int col)
+{
+    if (m_resetting)
+        return;
+    const QModelIndex i = index(row - 1, col - 1);
+    if (i.isValid())
+        emit dataChanged(i, i);
+}
+
+} // namespace gildrake

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "tables/grid.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+namespace gildrake
+{
+
+// Shows a Grid to a view. The Grid stays the one source of truth: the model keeps no copy
+// of its cells and only translates the Grid's change notices into model signals.
+class GridModel : public QAbstractTableModel, public GridObserver
+{
+    Q_OBJECT
+public:
+    GridModel(Grid& grid, QStringList captions, QObject* parent = nullptr);
+    ~GridModel() override;
+
+    Grid& grid() { return m_grid; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Ticks or clears a check-box cell through the Grid; false for any other cell.
+    bool toggleCheckBox(const QModelIndex& index);
+
+    // Grid's notices.
+    void gridAboutToReset() override;
+    void gridReset() override;
+    void gridCellChanged(int row, int col) override;
+
+signals:
+    // After the Grid has been reloaded, refilled or emptied.
+    void wasReset();
+
+private:
+    Grid& m_grid;
+    QStringList m_captions;
+    bool m_resetting = false;
+};
+
+// The Grid's colour number holds red in its low byte.
+QColor colorFromRgbNumber(quint32 rgb);
+
+} // namespace gildrake

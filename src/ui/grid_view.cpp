@@ -1,0 +1,141 @@
+#include "grid_view.h"
+
+#include "grid_model.h"
+#include "tables/grid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+namespace gildrake
+{
+
+GridView::GridView(Grid& grid, const QStringList& captions, const QList<double>& widths,
+                   QWidget* parent)
+    : QTableView(parent), m_model(new GridModel(grid, captions, this)), m_widths(widths)
+{
+    setModel(m_model);
+    setEditTriggers(NoEditTriggers);
+    // Tab moves on to the next control, as the window's focus order says; arrows move cells.
+    setTabKeyNavigation(false);
+    setSelectionMode(SingleSelection);
+    setSelectionBehavior(SelectItems);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    // One fixed height for every row: measuring 30,000 rows for their contents costs
+    // seconds, and a uniform height lets the header skip per-row bookkeeping.
+    QHeaderView* rows = verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    fitRowHeight();
+
+    QHeaderView* columns = horizontalHeader();
+    columns->setSectionsClickable(false);
+    columns->setSectionsMovable(false);
+    columns->setHighlightSections(false);
+    columns->setStretchLastSection(true);
+    columns->setSectionResizeMode(QHeaderView::Fixed);
+    columns->setDefaultAlignment(Qt::AlignCenter);
+
+    connect(this, &QAbstractItemView::clicked, this, &GridView::onClicked);
+    connect(m_model, &GridModel::wasReset, this, &GridView::followActiveRow);
+    fitColumns();
+}
+
+void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (current.isValid())
+        m_model->grid().setActiveRow(current.row() + 1);
+}
+
+void GridView::onClicked(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    m_model->toggleCheckBox(index);
+    emit Click(index.column() + 1, index.row() + 1);
+}
+
+void GridView::keyPressEvent(QKeyEvent* event)
+{
+    // A box ticked by the keyboard would change the table behind the handlers' back.
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void GridView::keyReleaseEvent(QKeyEvent* event)
+{
+    QTableView::keyReleaseEvent(event);
+    if (event->isAutoRepeat())
+        return;
+    int shift = 0;
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (mods & Qt::ShiftModifier)
+        shift |= 1;
+    if (mods & Qt::ControlModifier)
+        shift |= 2;
+    if (mods & Qt::AltModifier)
+        shift |= 4;
+    emit KeyUp(event->key(), shift);
+}
+
+// After a refill the Grid says which row is active (the first, or none when empty); the
+// current cell follows it so that the next key or click starts from there.
+void GridView::followActiveRow()
+{
+    const int row = m_model->grid().activeRow();
+    if (row < 1 || row > m_model->rowCount()) {
+        selectionModel()->clearCurrentIndex();
+        return;
+    }
+    const int col = currentIndex().isValid() ? currentIndex().column() : 0;
+    setCurrentIndex(m_model->index(row - 1, col));
+}
+
+void GridView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        fitRowHeight();
+    QTableView::changeEvent(event);
+}
+
+void GridView::fitRowHeight()
+{
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+}
+
+void GridView::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    fitColumns();
+}
+
+bool GridView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Resize)
+        fitColumns();
+    return QTableView::viewportEvent(event);
+}
+
+// The designed widths are proportions; the last column takes what is left, so a vertical
+// scroll bar never pushes the grid into horizontal scrolling.
+void GridView::fitColumns()
+{
+    double total = 0;
+    for (double w : m_widths)
+        total += w;
+    if (total <= 0)
+        return;
+    const int width = viewport()->width();
+    QHeaderView* columns = horizontalHeader();
+    for (int i = 0; i + 1 < m_widths.size(); ++i)
+        columns->resizeSection(i, qRound(width * m_widths.at(i) / total));
+}
+
+} // namespace gildrake

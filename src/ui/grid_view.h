@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QStringList>
+#include <QTableView>
+
+namespace gildrake
+{
+
+class Grid;
+class GridModel;
+
+// A visible grid: shows a Grid, and turns the user's clicks and key releases into the
+// Click(Col, Row) and KeyUp(KeyCode, Shift) events the handlers expect. It moves the Grid's
+// active row with the current cell, so the row is up to date when either event arrives.
+class GridView : public QTableView
+{
+    Q_OBJECT
+public:
+    // widths: the designed column widths; only their proportions matter.
+    GridView(Grid& grid, const QStringList& captions, const QList<double>& widths,
+             QWidget* parent = nullptr);
+
+    GridModel* gridModel() const { return m_model; }
+
+signals:
+    // Col and Row count from 1.
+    void Click(int col, int row);
+    // keyCode is the Qt key; shift holds 1 for Shift, 2 for Ctrl and 4 for Alt.
+    void KeyUp(int keyCode, int shift);
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void onClicked(const QModelIndex& index);
+    void followActiveRow();
+    void fitColumns();
+    void fitRowHeight();
+
+    GridModel* m_model;
+    QList<double> m_widths;
+};
+
+} // namespace gildrake

@@ -1,0 +1,16 @@
+#include "title_window.h"
+#include "translations.h"
+
+#include <QApplication>
+
+int main(int, char** argv)
+{
+    // The program reads no command line: Qt is given the program's name and nothing else.
+    int argc = 1;
+    char* args[] = {argv[0], nullptr};
+    QApplication app(argc, args);
+    gildrake::installTranslations(app);
+    auto* title = new gildrake::TitleWindow;
+    title->show();
+    return app.exec();
+}

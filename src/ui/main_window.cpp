@@ -1,0 +1,298 @@
+#include "main_window.h"
+
+#include "editing/construction.h"
+#include "editing/gold_rules.h"
+#include "editing/line_validation.h"
+#include "editing/panel.h"
+#include "files/automods.h"
+#include "files/file_choice.h"
+#include "files/work_file.h"
+#include "grid_view.h"
+#include "qt_busy_pointer.h"
+#include "qt_dialogs.h"
+#include "resources.h"
+#include "title_window.h"
+#include "ui_font.h"
+
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QShowEvent>
+
+namespace gildrake
+{
+
+namespace
+{
+
+// The designed layout is in twips; at 96 dpi 15 of them make one pixel.
+constexpr int tw(int twips)
+{
+    return twips / 15;
+}
+
+QRect twipRect(int x, int y, int w, int h)
+{
+    return QRect(tw(x), tw(y), tw(w), tw(h));
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry, bool bold)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1StringView(name));
+    label->setFont(uiFont(bold ? UiFont::Bold : UiFont::Regular));
+    label->setGeometry(geometry);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setFocusPolicy(Qt::NoFocus);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text,
+                        const QString& toolTip, QRect geometry)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1StringView(name));
+    button->setFont(uiFont(UiFont::Regular));
+    button->setGeometry(geometry);
+    button->setToolTip(toolTip);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLineEdit* makeTextBox(QWidget* parent, const char* name, QRect geometry, int maxLength = 0)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QLatin1StringView(name));
+    box->setFont(uiFont(UiFont::Regular));
+    box->setGeometry(geometry);
+    if (maxLength > 0)
+        box->setMaxLength(maxLength);
+    return box;
+}
+
+} // namespace
+
+MainWindow::MainWindow(Dialogs* dialogs, BusyPointer* pointer, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint)
+{
+    initResources();
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Gildrake  (module de changement des Artefacts...)"));
+    setWindowIcon(QIcon(QStringLiteral(":/gildrake/gildrake.png")));
+    setFont(uiFont(UiFont::Regular));
+
+    if (!dialogs) {
+        m_ownDialogs = std::make_unique<QtDialogs>(this);
+        dialogs = m_ownDialogs.get();
+    }
+    if (!pointer) {
+        m_ownPointer = std::make_unique<QtBusyPointer>();
+        pointer = m_ownPointer.get();
+    }
+    m_parts.dialogs = dialogs;
+    m_parts.pointer = pointer;
+    m_parts.programFolder = QCoreApplication::applicationDirPath();
+
+    // The designed shapes of the four tables.
+    for (Grid* hidden : {&m_parts.sprCache, &m_parts.sprSauve}) {
+        hidden->setColumnCount(1);
+        hidden->setRowCount(1);
+        hidden->setTextCapacity(1, 1, 999);
+    }
+    m_parts.sprCreat.setColumnCount(2);
+    m_parts.sprCreat.setRowCount(1);
+    m_parts.sprValeurs.setColumnCount(2);
+    m_parts.sprValeurs.setRowCount(1);
+
+    buildMenu();
+    buildControls();
+    setTabOrder();
+    installGoldRules(m_parts);
+    wireEvents();
+
+    // The client area below the menu bar is fixed; the user cannot resize the window.
+    setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+    m_parts.txtFichierExt->setFocus();
+}
+
+MainWindow::~MainWindow()
+{
+    // The views observe the grids in m_parts: take them down while the grids still exist.
+    delete takeCentralWidget();
+}
+
+void MainWindow::buildMenu()
+{
+    QMenuBar* bar = menuBar();
+    bar->setFont(uiFont(UiFont::Regular));
+    QMenu* menu = bar->addMenu(QStringLiteral("&Les AutoMods"));
+    menu->setObjectName(QStringLiteral("mnu_01"));
+    menu->setFont(uiFont(UiFont::Regular));
+    m_parts.mnu_01 = menu->menuAction();
+    m_parts.mnu_01->setObjectName(QStringLiteral("mnu_01"));
+    m_parts.mnu_01->setEnabled(false);
+    m_parts.mnu_01_1 = menu->addAction(QStringLiteral("&L'ambidextrie ---> (Par Tarvel)"));
+    m_parts.mnu_01_1->setObjectName(QStringLiteral("mnu_01_1"));
+    m_parts.mnu_01_2 = menu->addAction(
+        QStringLiteral("&Rectification sur la 'médaille du courage' ---> (Par Morsang)"));
+    m_parts.mnu_01_2->setObjectName(QStringLiteral("mnu_01_2"));
+}
+
+void MainWindow::buildControls()
+{
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(ClientWidth, ClientHeight);
+    setCentralWidget(client);
+    MainParts& p = m_parts;
+
+    makeLabel(client, "Label1", QStringLiteral("Etape n°1 : Localisation du fichier Building.txt"),
+              twipRect(120, 105, 4590, 285), true);
+    p.txtFichierExt = makeTextBox(client, "txtFichierExt", twipRect(120, 345, 4275, 300));
+    p.txtFichierExt->setReadOnly(true);
+    p.cmdoFic = makeButton(client, "cmdoFic", QStringLiteral("..."),
+                           QStringLiteral("Rechercher le fichier \"CRTRAITS.txt\""),
+                           twipRect(4455, 345, 570, 315));
+    p.cmdLoad = makeButton(client, "cmdLoad", QStringLiteral("Charger un 'spt'"),
+                           QStringLiteral("Permet de recharger un fichier de travail..."),
+                           twipRect(5130, 345, 1740, 315));
+    makeLabel(client, "Label2",
+              QStringLiteral("Etape n°2 : Extraction des entêtes et construction des choix"),
+              twipRect(120, 825, 5400, 285), true);
+    p.cmdConstruct = makeButton(client, "cmdConstruct", QStringLiteral("Construction..."),
+                                QString(), twipRect(120, 1080, 1935, 375));
+    makeLabel(client, "Label3", QStringLiteral("Etape n°3 : Changements dans les données"),
+              twipRect(120, 1665, 5400, 285), true);
+
+    m_sprCreat =
+        new GridView(p.sprCreat, {QStringLiteral("..."), QStringLiteral("Nom des Artefacts...")},
+                     {5.25, 47.35}, client);
+    m_sprCreat->setObjectName(QStringLiteral("sprCreat"));
+    m_sprCreat->setGeometry(twipRect(120, 1920, 6210, 2055));
+
+    p.cmdPlus = makeButton(client, "cmdPlus", QStringLiteral("C+"),
+                           QStringLiteral("Valide les changement de cette ligne..."),
+                           twipRect(6360, 1920, 510, 285));
+    p.cmdPlus->setEnabled(false);
+    p.cmdMoins = makeButton(client, "cmdMoins", QStringLiteral("C-"),
+                            QStringLiteral("Retour à la version originale de la ligne..."),
+                            twipRect(6360, 2235, 510, 285));
+    p.cmdMoins->setEnabled(false);
+
+    makeLabel(client, "Label21", QStringLiteral("Nom de votre Fichier :"),
+              twipRect(120, 4050, 2265, 195), false);
+    p.txtNewName = makeTextBox(client, "txtNewName", twipRect(1740, 4005, 1980, 285), 16);
+
+    p.fraRESS = new QGroupBox(QStringLiteral("Données Paramétrables"), client);
+    p.fraRESS->setObjectName(QStringLiteral("fraRESS"));
+    p.fraRESS->setFont(uiFont(UiFont::FrameCaption));
+    p.fraRESS->setGeometry(twipRect(120, 4320, 6720, 1950));
+    p.fraRESS->setFocusPolicy(Qt::NoFocus);
+    {
+        QGroupBox* frame = p.fraRESS;
+        m_sprValeurs = new GridView(
+            p.sprValeurs, {QStringLiteral("Etat Validité"), QStringLiteral("Positionnement")},
+            {25.87, 27.87}, frame);
+        m_sprValeurs->setObjectName(QStringLiteral("sprValeurs"));
+        m_sprValeurs->setFont(uiFont(UiFont::Regular));
+        m_sprValeurs->setGeometry(twipRect(120, 270, 6495, 1185));
+        makeLabel(frame, "Label19", QStringLiteral("Coût en Or__________"),
+                  twipRect(75, 1560, 1695, 270), false);
+        p.txtOR = makeTextBox(frame, "txtOR", twipRect(1470, 1500, 1065, 285), 10);
+        p.txtOR->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        makeLabel(frame, "Label4", QStringLiteral("Classe__________"),
+                  twipRect(2670, 1560, 1695, 270), false);
+        p.txtClasse = makeTextBox(frame, "txtClasse", twipRect(3975, 1500, 390, 285), 1);
+        p.txtClasse->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // A typed class would never reach the table; the box only shows it.
+        p.txtClasse->setReadOnly(true);
+        p.txtOR->raise();
+        p.txtClasse->raise();
+    }
+    p.fraRESS->hide();
+
+    auto* image = new QLabel(client);
+    image->setObjectName(QStringLiteral("Image1"));
+    const QPixmap foot(QStringLiteral(":/gildrake/foot.jpg"));
+    image->setPixmap(foot);
+    image->setGeometry(
+        QRect(QPoint(tw(30), tw(6300)), foot.isNull() ? QSize(337, 49) : foot.size()));
+    image->setFocusPolicy(Qt::NoFocus);
+
+    makeLabel(client, "Label20", QStringLiteral("Etape n°4 : La FIN"),
+              twipRect(5160, 6390, 1695, 255), true);
+    p.cmdCreer = makeButton(client, "cmdCreer", QStringLiteral("Création du fichier"),
+                            QStringLiteral("Appuyez sur ce bouton pour déclencher la création de "
+                                           "votre fichier et du texte d'info..."),
+                            twipRect(5160, 6630, 1695, 405));
+    p.cmdCreer->setEnabled(false);
+
+    // Text boxes stand over the ends of their labels.
+    p.txtFichierExt->raise();
+    p.txtNewName->raise();
+}
+
+void MainWindow::setTabOrder()
+{
+    const MainParts& p = m_parts;
+    const QList<QWidget*> order = {p.txtFichierExt, p.cmdoFic, p.cmdConstruct, m_sprCreat,
+                                   p.cmdCreer,      p.txtOR,   p.cmdPlus,      p.cmdMoins,
+                                   p.txtNewName,    p.cmdLoad, m_sprValeurs,   p.txtClasse};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i), order.at(i + 1));
+}
+
+void MainWindow::wireEvents()
+{
+    MainParts& p = m_parts;
+    connect(p.cmdoFic, &QPushButton::clicked, this, [this] { cmdoFic_Click(m_parts); });
+    connect(p.cmdLoad, &QPushButton::clicked, this, [this] { cmdLoad_Click(m_parts); });
+    connect(p.cmdConstruct, &QPushButton::clicked, this, [this] { cmdConstruct_Click(m_parts); });
+    connect(p.cmdPlus, &QPushButton::clicked, this, [this] { cmdPlus_Click(m_parts); });
+    connect(p.cmdMoins, &QPushButton::clicked, this, [this] { cmdMoins_Click(m_parts); });
+    connect(p.cmdCreer, &QPushButton::clicked, this, [this] { cmdCreer_Click(m_parts); });
+    connect(p.mnu_01_1, &QAction::triggered, this, [this] { mnu_01_1_Click(m_parts); });
+    connect(p.mnu_01_2, &QAction::triggered, this, [this] { mnu_01_2_Click(m_parts); });
+    // textChanged also follows the program's own setText, which the handler relies on.
+    connect(p.txtOR, &QLineEdit::textChanged, this, [this] { txtOR_Change(m_parts); });
+    connect(m_sprCreat, &GridView::Click, this,
+            [this](int col, int row) { sprCreat_Click(m_parts, col, row); });
+    connect(m_sprCreat, &GridView::KeyUp, this,
+            [this](int keyCode, int shift) { sprCreat_KeyUp(m_parts, keyCode, shift); });
+    connect(m_sprValeurs, &GridView::Click, this,
+            [this](int col, int row) { sprValeurs_Click(m_parts, col, row); });
+}
+
+void MainWindow::Form_Load()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    m_parts.sprCreat.setRowCount(0);
+    // The title window's click handler is still on the stack: never delete it here.
+    if (m_titleWindow) {
+        m_titleWindow->hide();
+        m_titleWindow->deleteLater();
+        m_titleWindow = nullptr;
+    }
+    setWindowTitle(windowTitle() + QStringLiteral(" v") + QString::number(GILDRAKE_VERSION_MAJOR) +
+                   QLatin1Char('.') + QString::number(GILDRAKE_VERSION_MINOR));
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    if (!m_loaded && !event->spontaneous()) {
+        Form_Load();
+        centreOnScreen(this);
+    }
+    QMainWindow::showEvent(event);
+}
+
+} // namespace gildrake

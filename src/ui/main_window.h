@@ -1,0 +1,58 @@
+#pragma once
+
+#include "editing/main_parts.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+namespace gildrake
+{
+
+class GridView;
+
+// frmMain: builds the controls in their designed state, owns the tables and the editing
+// state (MainParts), and wires each user event to its handler. Behaviour lives in the
+// handlers of src/editing and src/files.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static constexpr int ClientWidth = 459;
+    static constexpr int ClientHeight = 470;
+
+    // Null seams: the window's own Qt message boxes, file dialog and pointer.
+    explicit MainWindow(Dialogs* dialogs = nullptr, BusyPointer* pointer = nullptr,
+                        QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    MainParts& parts() { return m_parts; }
+    GridView* sprCreatView() const { return m_sprCreat; }
+    GridView* sprValeursView() const { return m_sprValeurs; }
+
+    // The window that Form_Load closes.
+    void setTitleWindow(QWidget* titleWindow) { m_titleWindow = titleWindow; }
+
+    // Runs once, on the first show, before the window reaches the screen.
+    void Form_Load();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenu();
+    void setTabOrder();
+    void wireEvents();
+
+    MainParts m_parts;
+    std::unique_ptr<Dialogs> m_ownDialogs;
+    std::unique_ptr<BusyPointer> m_ownPointer;
+    GridView* m_sprCreat = nullptr;
+    GridView* m_sprValeurs = nullptr;
+    QPointer<QWidget> m_titleWindow;
+    bool m_loaded = false;
+};
+
+} // namespace gildrake

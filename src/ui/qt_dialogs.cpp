@@ -1,0 +1,107 @@
+#include "qt_dialogs.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QSettings>
+#include <QSpacerItem>
+
+namespace gildrake
+{
+
+QtDialogs::QtDialogs(QWidget* parent) : m_parent(parent)
+{
+    // Qt's file dialog keeps its history in a settings file of its own and reads it back at
+    // the next run. The program stores nothing between runs and writes no file but the work
+    // file, so point Qt's settings at a folder that can never be created.
+    static const bool settingsDisabled = [] {
+        for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(QSettings::NativeFormat, scope, QStringLiteral("/dev/null/none"));
+        return true;
+    }();
+    (void)settingsDisabled;
+}
+
+QtDialogs::~QtDialogs()
+{
+    delete m_fileDialog.data();
+}
+
+MessageAnswer QtDialogs::message(const MessageRequest& request)
+{
+    QMessageBox::Icon icon = QMessageBox::Information;
+    switch (request.icon) {
+    case MessageIcon::Error:
+        icon = QMessageBox::Critical;
+        break;
+    case MessageIcon::Information:
+        icon = QMessageBox::Information;
+        break;
+    case MessageIcon::Question:
+        icon = QMessageBox::Question;
+        break;
+    }
+    const bool yesNo = request.buttons == MessageButtons::YesNo;
+    QMessageBox box(icon, request.title, request.text,
+                    yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, m_parent);
+    // The texts name the buttons in French ("cliquez sur Oui"), so the buttons must match
+    // whatever language Qt itself was set up in.
+    box.setTextFormat(Qt::PlainText);
+    if (yesNo) {
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("Oui"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("Non"));
+        box.setDefaultButton(request.defaultButton == MessageAnswer::No ? QMessageBox::No
+                                                                        : QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+    } else {
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+        box.setDefaultButton(QMessageBox::Ok);
+    }
+    // A short text makes a box so narrow that the window manager cuts its title.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(280, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    const int pressed = box.exec();
+    if (!yesNo)
+        return MessageAnswer::Ok;
+    return pressed == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+}
+
+QFileDialog* QtDialogs::fileDialog()
+{
+    if (!m_fileDialog) {
+        auto* dialog = new QFileDialog(m_parent);
+        dialog->setObjectName(QStringLiteral("oDiagBox"));
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        // A game folder copied from Windows may spell the file ARTRAITS.TXT.
+        dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
+        m_fileDialog = dialog;
+    }
+    return m_fileDialog;
+}
+
+QString QtDialogs::openFile(const QString& title, const QString& filter)
+{
+    QFileDialog* dialog = fileDialog();
+    dialog->setWindowTitle(title);
+    dialog->setNameFilter(filter);
+    const int result = dialog->exec();
+    // Enter pressed while the name completer is open closes the dialog but leaves the
+    // completer's list on screen, where it would swallow the player's next click.
+    for (QCompleter* completer : dialog->findChildren<QCompleter*>())
+        if (completer->popup())
+            completer->popup()->hide();
+    if (result == QDialog::Accepted) {
+        const QStringList chosen = dialog->selectedFiles();
+        if (!chosen.isEmpty())
+            m_heldFile = chosen.first();
+    }
+    return m_heldFile;
+}
+
+} // namespace gildrake

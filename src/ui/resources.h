@@ -1,0 +1,9 @@
+#pragma once
+
+namespace gildrake
+{
+
+// Registers the pictures compiled into the widget library; safe to call more than once.
+void initResources();
+
+} // namespace gildrake

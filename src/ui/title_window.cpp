@@ -1,0 +1,80 @@
+#include "title_window.h"
+
+#include "main_window.h"
+#include "resources.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+namespace gildrake
+{
+
+void centreOnScreen(QWidget* window)
+{
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize frame = window->frameGeometry().size();
+    window->move(area.x() + (area.width() - frame.width()) / 2,
+                 area.y() + (area.height() - frame.height()) / 2);
+}
+
+TitleWindow::TitleWindow(QWidget* parent)
+    // A splash screen has no frame and, for every EWMH window manager and task bar, no
+    // task-bar button.
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+{
+    initResources();
+    setObjectName(QStringLiteral("frmDebut"));
+    setWindowTitle(QStringLiteral("Form1"));
+    setFixedSize(399, 199);
+    m_picture = QPixmap(QStringLiteral(":/gildrake/title.jpg"));
+    centreOnScreen(this);
+}
+
+void TitleWindow::setSeams(Dialogs* dialogs, BusyPointer* pointer)
+{
+    m_dialogs = dialogs;
+    m_pointer = pointer;
+}
+
+void TitleWindow::paintEvent(QPaintEvent*)
+{
+    // Natural size from the top-left corner: the picture is a little larger than the
+    // window and its edge is cut off.
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_picture);
+}
+
+void TitleWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_pressed = true;
+}
+
+void TitleWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressed)
+        return;
+    m_pressed = false;
+    if (rect().contains(event->position().toPoint()))
+        Form_Click();
+}
+
+void TitleWindow::Form_Click()
+{
+    // The main window is loaded once per run, however fast the user clicks again.
+    if (m_clicked)
+        return;
+    m_clicked = true;
+    auto* main = new MainWindow(m_dialogs, m_pointer);
+    main->setAttribute(Qt::WA_DeleteOnClose);
+    main->setTitleWindow(this);
+    main->show();
+    // Form_Load has hidden this window and scheduled its deletion: touch nothing here.
+}
+
+} // namespace gildrake

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+namespace gildrake
+{
+
+class Dialogs;
+class BusyPointer;
+
+// frmDebut: a borderless picture in the middle of the screen that waits for a click.
+class TitleWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TitleWindow(QWidget* parent = nullptr);
+
+    // Shows the main window; its load step closes this window.
+    void Form_Click();
+
+    // Seams handed on to the main window (null: the window's own Qt implementations).
+    void setSeams(Dialogs* dialogs, BusyPointer* pointer);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QPixmap m_picture;
+    bool m_pressed = false;
+    bool m_clicked = false;
+    Dialogs* m_dialogs = nullptr;
+    BusyPointer* m_pointer = nullptr;
+};
+
+// Puts a top-level window in the middle of the screen it would open on.
+void centreOnScreen(QWidget* window);
+
+} // namespace gildrake

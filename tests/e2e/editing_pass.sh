@@ -1,0 +1,549 @@
+#!/usr/bin/env bash
+# A player's whole editing pass on the real program: its own X server and window manager,
+# mouse and keyboard only (xdotool), then what the player sees (window titles, the
+# clipboard after Ctrl+C, pixels of screenshots) and what lands on disk.
+#
+#   editing_pass.sh <gildrake binary> <output folder>
+#
+# Screenshots of every step go to the output folder and stay there.
+set -uo pipefail
+
+if [ $# -ne 2 ]; then
+    echo "usage: $0 <gildrake binary> <output folder>" >&2
+    exit 2
+fi
+BINARY=$(realpath "$1")
+OUT=$(realpath -m "$2")
+HERE=$(cd "$(dirname "$0")" && pwd)
+FIXTURE="$HERE/../fixtures/ARTRAITS.TXT"
+EXPECTED="$HERE/expected/(TXT_Mon essai)_Artraits.scp"
+
+CAPTION="Gildrake  (module de changement des Artefacts...) v1.1"
+DIALOG_TITLE="Localisation du fichier à extraire..."
+WORK_NAME="Mon essai"
+GOLD="8125"
+WAIT=15 # seconds for any window to appear or go; the sanitizer build is slow to start
+
+for tool in Xvfb openbox xdotool xclip xwininfo xprop import convert iconv awk; do
+    command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/deps.sh)" >&2; exit 2; }
+done
+
+mkdir -p "$OUT"
+rm -rf "$OUT"/*.png "$OUT/unexpected"
+WORK=$(mktemp -d /tmp/gildrake-e2e.XXXXXX)
+PROG="$WORK/prog"      # the program's own folder: the work file lands here
+GAME="$WORK/game"
+mkdir -p "$PROG" "$GAME" "$WORK/home" "$WORK/config" "$WORK/runtime"
+chmod 700 "$WORK/runtime"
+cp "$BINARY" "$PROG/gildrake"
+cp "$FIXTURE" "$GAME/ARTRAITS.TXT"
+WORK_FILE="$PROG/(TXT_$WORK_NAME)_Artraits.scp"
+
+# A cell of the fixture as the program shows it; rows end in CR LF only.
+fixture_cell() { # row col
+    awk -v r="$1" -v c="$2" 'BEGIN { RS = "\r\n"; FS = "\t" } NR == r { print $c; exit }' \
+        "$FIXTURE" | iconv -f WINDOWS-1252 -t UTF-8
+}
+WIDTH=$(awk 'BEGIN { RS = "\r\n"; FS = "\t" } NF > w { w = NF } END { print w }' "$FIXTURE")
+
+XVFB_PID="" WM_PID="" APP_PID=""
+cleanup() {
+    for pid in $APP_PID $WM_PID $XVFB_PID; do
+        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    done
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# ---- bookkeeping ---------------------------------------------------------------------
+STEP=0 STEP_NAME="" STEP_START=0 STEP_FAULTS="" SHOT=0 FAULTS=0
+declare -a RESULTS=()
+now() { date +%s%3N; } # milliseconds
+seconds() { printf '%d.%02d' $(($1 / 1000)) $((($1 % 1000) / 10)); }
+PASS_START=$(now)
+
+shot() {
+    SHOT=$((SHOT + 1))
+    local file
+    file=$(printf '%s/%02d_step%d_%s.png' "$OUT" "$SHOT" "$STEP" "$1")
+    import -window root "$file" 2>/dev/null
+    LAST_SHOT=$file
+}
+
+# Screenshots until the check passes on one (a repaint may lag behind the events that
+# asked for it); keeps the last as the step's screenshot. False when time runs out.
+shot_until() { # name check [args...]: the check gets the screenshot's file first
+    local name=$1 end
+    shift
+    end=$(($(now) + WAIT * 1000))
+    while :; do
+        shot "$name"
+        "$1" "$LAST_SHOT" "${@:2}" && return 0
+        (($(now) < end)) || return 1
+        rm -f "$LAST_SHOT"
+        SHOT=$((SHOT - 1))
+        sleep 0.1
+    done
+}
+
+step() {
+    STEP=$1 STEP_NAME=$2 STEP_START=$(now) STEP_FAULTS=""
+    echo "== step $STEP: $STEP_NAME"
+}
+
+step_ok() {
+    local outcome=ok
+    [ -n "$STEP_FAULTS" ] && outcome=FAULT
+    RESULTS+=("$(printf 'step %d %-58s %-5s %6s s%s' "$STEP" "$STEP_NAME" "$outcome" \
+        "$(seconds $(($(now) - STEP_START)))" "$STEP_FAULTS")")
+}
+
+summary() {
+    echo
+    echo "== outcome"
+    printf '%s\n' "${RESULTS[@]}"
+    echo "whole pass: $(seconds $(($(now) - PASS_START))) s"
+    echo "screenshots: $OUT"
+}
+
+# A fault that stops the pass: later steps would only act on a wrong screen.
+fail() {
+    shot failure
+    RESULTS+=("$(printf 'step %d %-58s FAIL  %s' "$STEP" "$STEP_NAME" "$1")")
+    echo "FAIL in step $STEP ($STEP_NAME): $1" >&2
+    if [ -n "$APP_PID" ] && [ -s "$OUT/gildrake.log" ]; then
+        echo "--- program output:" >&2
+        tail -n 30 "$OUT/gildrake.log" >&2
+    fi
+    summary
+    exit 1
+}
+
+# A fault that the player can work around: reported, the pass goes on, the run fails.
+fault() {
+    FAULTS=$((FAULTS + 1))
+    STEP_FAULTS+=$'\n'"    fault: $1"
+    echo "FAULT in step $STEP ($STEP_NAME): $1" >&2
+}
+
+expect_eq() { # what, expected, actual
+    [ "$2" == "$3" ] || fail "$1: expected [$2], got [$3]"
+}
+
+# ---- the X server and the window manager ---------------------------------------------
+# -displayfd lets the server take the first free display, so parallel tests never meet.
+exec {DFD}>"$WORK/display"
+Xvfb -displayfd "$DFD" -screen 0 1024x768x24 -nolisten tcp -noreset \
+    >"$OUT/xvfb.log" 2>&1 &
+XVFB_PID=$!
+exec {DFD}>&-
+for _ in $(seq 100); do
+    [ -s "$WORK/display" ] && break
+    sleep 0.05
+done
+[ -s "$WORK/display" ] || { echo "Xvfb did not start" >&2; cat "$OUT/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$WORK/display")"
+
+openbox --sm-disable >"$OUT/openbox.log" 2>&1 &
+WM_PID=$!
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+    { echo "openbox did not start" >&2; exit 1; }
+SCREEN_W=1024 SCREEN_H=768
+
+# ---- helpers ---------------------------------------------------------------------------
+visible_app_windows() {
+    xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null
+}
+
+# The visible window whose title is exactly $1 (searches ignore case; titles differ
+# only in case: "Message Système" and "Message système").
+window_titled() {
+    local w
+    for w in $(visible_app_windows); do
+        [ "$(xdotool getwindowname "$w" 2>/dev/null)" == "$1" ] && { echo "$w"; return 0; }
+    done
+    return 1
+}
+
+wait_window() { # title -> id
+    local end w
+    end=$(($(now) + WAIT * 1000))
+    while (($(now) < end)); do
+        if w=$(window_titled "$1"); then
+            echo "$w"
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}
+
+wait_gone() { # id
+    local end
+    end=$(($(now) + WAIT * 1000))
+    while (($(now) < end)); do
+        xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+wait_active() { # id: keys go to the focused window
+    local end
+    end=$(($(now) + WAIT * 1000))
+    while (($(now) < end)); do
+        [ "$(xdotool getactivewindow 2>/dev/null)" == "$1" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# Absolute position and size of a window: "x y w h".
+geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /^ *Width/ {w=$NF} /^ *Height/ {h=$NF} END {print x, y, w, h}'
+}
+
+# Designed positions are twips in the client area below the menu bar; 15 twips a pixel.
+px() { echo $(($1 / 15)); }
+CLIENT_X=0 CLIENT_Y=0 MENU_H=0
+client_origin() {
+    local x y w h
+    read -r x y w h < <(geometry "$MAIN")
+    MENU_H=$((h - 470))
+    CLIENT_X=$x CLIENT_Y=$((y + MENU_H))
+}
+
+# Click the middle of a designed control: twips x y w h (+ frame offset for fraRESS).
+click_control() {
+    local x=$(($1 + $3 / 2)) y=$(($2 + $4 / 2))
+    xdotool mousemove --window "$MAIN" "$(px "$x")" $(($(px "$y") + MENU_H)) click 1
+}
+
+click_abs() { xdotool mousemove "$1" "$2" click 1; }
+
+# Ctrl+C in the focused widget, then what the clipboard holds. A sentinel owner first,
+# so a copy that has not happened yet is never read as the answer.
+copy_focused() {
+    local sentinel="__gildrake_e2e_nothing_copied__" got end
+    printf '%s' "$sentinel" | xclip -selection clipboard -i
+    xdotool key ctrl+c
+    end=$(($(now) + 3000))
+    while (($(now) < end)); do
+        got=$(timeout 2 xclip -selection clipboard -o 2>/dev/null)
+        [ "$got" != "$sentinel" ] && { printf '%s' "$got"; return 0; }
+        sleep 0.03
+    done
+    return 1
+}
+
+# Text of a text box as the player reads it back: click, select all, copy.
+read_box() { # twips x y w h
+    local text status
+    click_control "$@"
+    xdotool key ctrl+a
+    text=$(copy_focused)
+    status=$?
+    xdotool key End # drop the selection again, as the player would leave the box
+    printf '%s' "$text"
+    return $status
+}
+
+pixel() { # file absx absy -> RRGGBB
+    convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | awk 'NR == 2 {print substr($3, 2)}'
+}
+
+darkest() { # file x y w h -> 0..1
+    convert "$1" -crop "${4}x${5}+$2+$3" -colorspace Gray -format '%[fx:minima]' info:
+}
+
+# Rows of a grid view as drawn: scans a pixel column near the grid's right edge, where
+# no text reaches; the header is the first non-white run, each row a white run after it.
+# Prints "top bottom" (absolute y) per visible row.
+grid_rows() { # file absx top height
+    convert "$1" -crop "1x$4+$2+$3" -depth 8 txt:- | awk -v top="$3" '
+        NR > 1 {
+            split($1, p, "[,:]"); y = p[2] + top
+            split(substr($2, 2), c, ","); white = (c[1] >= 245 && c[2] >= 245 && c[3] >= 245)
+            if (!white) { if (inrow) { print start, y - 1; inrow = 0 } seen = 1 }
+            else if (seen && !inrow) { inrow = 1; start = y }
+        }
+        END { if (inrow) print start, top + NR - 2 }'
+}
+
+row_middle() { # rows-text n -> y
+    echo "$1" | awk -v n="$2" 'NR == n {print int(($1 + $2) / 2)}'
+}
+
+# A completer or menu left on screen after its dialog closed eats the next click.
+check_no_stray_window() {
+    local w stray=""
+    for w in $(visible_app_windows); do
+        [ "$w" == "$MAIN" ] && continue
+        stray+="$w($(geometry "$w" | tr ' ' ,)) "
+    done
+    if [ -n "$stray" ]; then
+        shot stray_window
+        fault "a window of the program stayed on screen after the file dialog closed: $stray"
+        # The player clicks it away on an empty spot of the window.
+        xdotool mousemove --window "$MAIN" 400 $((MENU_H + 60)) click 1
+        sleep 0.3
+    fi
+}
+
+# Designed controls (twips, client area; fraRESS children add the frame's 120, 4320).
+TXT_FICHIER="120 345 4275 300"
+CMD_OFIC="4455 345 570 315"
+CMD_LOAD="5130 345 1740 315"
+CMD_CONSTRUCT="120 1080 1935 375"
+CMD_PLUS="6360 1920 510 285"
+CMD_MOINS="6360 2235 510 285"
+TXT_NEWNAME="1740 4005 1980 285"
+CMD_CREER="5160 6630 1695 405"
+TXT_OR="1590 5820 1065 285"
+TXT_CLASSE="4095 5820 390 285"
+# Grid areas in client pixels: x y w h.
+LIST_AREA="$(px 120) $(px 1920) $(px 6210) $(px 2055)"
+SLOTS_AREA="$(px $((120 + 120))) $(px $((4320 + 270))) $(px 6495) $(px 1185)"
+
+# Rows drawn in a grid: scan 30 px left of the right edge (clear of the scroll bar).
+rows_of() { # file "x y w h"
+    local x y w h
+    read -r x y w h <<<"$2"
+    grid_rows "$1" $((CLIENT_X + x + w - 30)) $((CLIENT_Y + y + 1)) $((h - 2))
+}
+
+has_rows() { # file area n
+    [ "$(rows_of "$1" "$2" | wc -l)" -ge "$3" ]
+}
+is_red() { [ "$(pixel "$@")" == "FF0000" ]; }
+not_red() { ! is_red "$@"; }
+
+# A check box is ticked when its mark is drawn: the box's inside holds dark pixels.
+is_ticked() { # file row-middle-y
+    local x y w h d
+    read -r x y w h <<<"$SLOTS_AREA"
+    d=$(darkest "$1" $((CLIENT_X + x + 6)) $(($2 - 4)) 8 8)
+    awk -v d="$d" 'BEGIN { exit !(d < 0.3) }'
+}
+
+# A button's caption is black when enabled, grey when not.
+is_enabled() { # file "twips x y w h"
+    local x y w h d
+    read -r x y w h <<<"$2"
+    d=$(darkest "$1" $((CLIENT_X + $(px "$x") + 3)) $((CLIENT_Y + $(px "$y") + 3)) \
+        $(($(px "$w") - 6)) $(($(px "$h") - 6)))
+    awk -v d="$d" 'BEGIN { exit !(d < 0.25) }'
+}
+
+choose_in_dialog() { # path
+    local dialog
+    dialog=$(wait_window "$DIALOG_TITLE") || fail "no window titled \"$DIALOG_TITLE\""
+    wait_active "$dialog" || fail "the file dialog never took the focus"
+    shot dialog
+    # The dialog keeps the name of its last use: select it so the typing replaces it.
+    xdotool key ctrl+a
+    xdotool type --delay 5 "$1"
+    sleep 0.3
+    shot typed
+    xdotool key Return
+    wait_gone "$dialog" || fail "the file dialog did not close on Enter"
+    sleep 0.2
+    check_no_stray_window
+}
+
+answer_box() { # title key screenshot-name
+    local box
+    box=$(wait_window "$1") || fail "no window titled \"$1\""
+    wait_active "$box" || fail "\"$1\" never took the focus"
+    shot "$3"
+    xdotool key "$2"
+    wait_gone "$box" || fail "\"$1\" did not close on $2"
+}
+
+# ---- the pass --------------------------------------------------------------------------
+step 1 "title window, a click, the main window"
+(
+    cd "$WORK" || exit 1
+    export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime"
+    export QT_QPA_PLATFORM=xcb ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+    exec "$PROG/gildrake"
+) >"$OUT/gildrake.log" 2>&1 &
+APP_PID=$!
+TITLE=$(wait_window "Form1") || fail "the title window never appeared"
+sleep 0.3
+shot title
+[ "$(visible_app_windows)" == "$TITLE" ] || fail "more than the title window is on screen"
+read -r tx ty tw_ th <<<"$(geometry "$TITLE")"
+expect_eq "title window size" "399x199" "${tw_}x${th}"
+(((tx - (SCREEN_W - tw_) / 2) ** 2 <= 1 && (ty - (SCREEN_H - th) / 2) ** 2 <= 1)) ||
+    fail "title window not centred: at $tx,$ty"
+xdotool mousemove --window "$TITLE" 200 100 click 1
+MAIN=$(wait_window "$CAPTION") || fail "no main window captioned \"$CAPTION\""
+wait_gone "$TITLE" || fail "the title window stayed after the click"
+wait_active "$MAIN" || fail "the main window never took the focus"
+sleep 0.3
+client_origin
+shot main
+[ "$(visible_app_windows)" == "$MAIN" ] || fail "more than the main window is on screen"
+step_ok
+
+step 2 "\"...\", the dialog, ARTRAITS.TXT, the path box"
+click_control $CMD_OFIC
+choose_in_dialog "$GAME/ARTRAITS.TXT"
+expect_eq "path box" "$GAME/ARTRAITS.TXT" "$(read_box $TXT_FICHIER)"
+shot path_box
+step_ok
+
+step 3 "\"Construction...\", third line, the panel"
+click_control $CMD_CONSTRUCT
+shot_until constructed has_rows "$LIST_AREA" 3 || fail "the list shows fewer than three lines"
+ROWS=$(rows_of "$LAST_SHOT" "$LIST_AREA")
+LINE3_Y=$(row_middle "$ROWS" 3)
+read -r lx ly lw lh <<<"$LIST_AREA"
+click_abs $((CLIENT_X + lx + lw / 2)) "$LINE3_Y"
+sleep 0.3
+expect_eq "name of the third line" "$(fixture_cell 5 1)" "$(copy_focused)"
+expect_eq "gold box" "$(fixture_cell 5 2)" "$(read_box $TXT_OR)"
+expect_eq "class box" "$(fixture_cell 5 $((WIDTH - 1)))" "$(read_box $TXT_CLASSE)"
+shot_until panel has_rows "$SLOTS_AREA" 3 || fail "the panel shows fewer than three slots"
+SLOT_ROWS=$(rows_of "$LAST_SHOT" "$SLOTS_AREA")
+read -r sx sy sw sh <<<"$SLOTS_AREA"
+SLOT_NAME_X=$((CLIENT_X + sx + sw * 3 / 4))
+SLOT_BOX_X=$((CLIENT_X + sx + sw / 4))
+for n in 1 2 3; do
+    y=$(row_middle "$SLOT_ROWS" "$n")
+    if [ "$(fixture_cell 5 $((n + 2)))" == "x" ]; then
+        is_ticked "$LAST_SHOT" "$y" || fail "slot $n is not ticked"
+    else
+        is_ticked "$LAST_SHOT" "$y" && fail "slot $n is ticked"
+    fi
+done
+click_abs "$SLOT_NAME_X" "$(row_middle "$SLOT_ROWS" 1)"
+expect_eq "first slot" "$(fixture_cell 2 3)" "$(copy_focused)"
+is_enabled "$LAST_SHOT" "$CMD_PLUS" && fail "\"C+\" is on before any edit"
+step_ok
+
+step 4 "tick two slots, change the gold, \"C+\""
+click_abs "$SLOT_BOX_X" "$(row_middle "$SLOT_ROWS" 1)"
+shot_until ticked is_ticked "$(row_middle "$SLOT_ROWS" 1)" || fail "the click did not tick slot 1"
+is_enabled "$LAST_SHOT" "$CMD_PLUS" || fail "\"C+\" stayed off after a click in the boxes"
+# The first hand is the seventh slot: two wheel notches of three lines bring it to the top.
+xdotool mousemove "$SLOT_NAME_X" "$(row_middle "$SLOT_ROWS" 2)" click 5 click 5
+sleep 0.3
+shot scrolled
+SLOT_ROWS=$(rows_of "$LAST_SHOT" "$SLOTS_AREA")
+click_abs "$SLOT_NAME_X" "$(row_middle "$SLOT_ROWS" 1)"
+expect_eq "slot at the top after scrolling" "$(fixture_cell 2 9)" "$(copy_focused)"
+click_abs "$SLOT_BOX_X" "$(row_middle "$SLOT_ROWS" 1)"
+click_control $TXT_OR
+xdotool key ctrl+a
+xdotool type "$GOLD"
+click_control $CMD_PLUS
+if ! shot_until stored is_red $((CLIENT_X + lx + 6)) "$LINE3_Y"; then
+    fail "marker cell of the third line is $(pixel "$LAST_SHOT" $((CLIENT_X + lx + 6)) "$LINE3_Y"), not red"
+fi
+is_enabled "$LAST_SHOT" "$CMD_MOINS" || fail "\"C-\" is off after \"C+\""
+is_enabled "$LAST_SHOT" "$CMD_PLUS" && fail "\"C+\" is still on after \"C+\""
+is_enabled "$LAST_SHOT" "$CMD_CREER" || fail "\"Création du fichier\" is off after \"C+\""
+step_ok
+
+step 5 "Alt+L, L: the ambidexterity AutoMod"
+xdotool key alt+l
+sleep 0.3
+xdotool key l
+answer_box "Application Auto" Return automod_question
+answer_box "Message Système" Return automod_applied
+shot automod_done
+step_ok
+
+step 6 "a name with a space, \"Création du fichier\""
+click_control $TXT_NEWNAME
+xdotool type "$WORK_NAME"
+click_control $CMD_CREER
+answer_box "Message système" Return save_message
+shot saved
+step_ok
+
+step 7 "the work file's bytes"
+[ -f "$WORK_FILE" ] || fail "no work file at $WORK_FILE ($(ls "$PROG" | tr '\n' ' '))"
+cp "$WORK_FILE" "$OUT/"
+if ! cmp "$EXPECTED" "$WORK_FILE"; then
+    diff <(cat -A "$EXPECTED") <(cat -A "$WORK_FILE") | head -n 20 >&2
+    fail "the work file differs from $(basename "$EXPECTED")"
+fi
+cmp -s "$FIXTURE" "$GAME/ARTRAITS.TXT" || fail "the game's file was changed"
+step_ok
+
+step 8 "\"Charger un 'spt'\", \"Construction...\": name and list back"
+# Empty the name box, so that only construction can bring the name back.
+click_control $TXT_NEWNAME
+xdotool key ctrl+a BackSpace
+click_control $CMD_LOAD
+choose_in_dialog "$WORK_FILE"
+expect_eq "path box" "$WORK_FILE" "$(read_box $TXT_FICHIER)"
+click_control $CMD_CONSTRUCT
+shot_until reconstructed not_red $((CLIENT_X + lx + 6)) "$LINE3_Y" ||
+    fail "a new construction kept the red marker"
+expect_eq "name box" "$WORK_NAME" "$(read_box $TXT_NEWNAME)"
+# Walk the list from the top with the Down key, reading each name.
+click_abs $((CLIENT_X + lx + lw / 2)) "$(row_middle "$ROWS" 1)"
+# Rows end in CR LF; descriptions hold lone LFs, so records split on CR LF only.
+NAMES_WANTED=$(awk 'BEGIN { RS = "\r\n"; FS = "\t" } NR > 2 { print $1 }' "$EXPECTED" |
+    iconv -f WINDOWS-1252 -t UTF-8)
+count=$(echo "$NAMES_WANTED" | wc -l)
+NAMES_SEEN=""
+for ((i = 1; i <= count; i++)); do
+    name=$(copy_focused) || name="(nothing copied)"
+    NAMES_SEEN+="$name"$'\n'
+    xdotool key Down
+done
+NAMES_SEEN=${NAMES_SEEN%$'\n'}
+shot list_walked
+if [ "$NAMES_SEEN" != "$NAMES_WANTED" ]; then
+    diff <(echo "$NAMES_WANTED") <(echo "$NAMES_SEEN") >&2
+    fail "the list does not show the table's names"
+fi
+step_ok
+
+step 9 "close the window: the program ends within 2 s"
+wait_active "$MAIN" || fail "the main window lost the focus"
+CLOSE_START=$(now)
+xdotool key alt+F4
+ended=0
+for _ in $(seq 40); do
+    kill -0 "$APP_PID" 2>/dev/null || { ended=1; break; }
+    sleep 0.05
+done
+CLOSE_TIME=$(($(now) - CLOSE_START))
+((ended)) || fail "the program still runs 2 s after its window closed"
+wait "$APP_PID"
+status=$?
+APP_PID=""
+shot closed
+grep -qE 'ERROR: AddressSanitizer|runtime error:' "$OUT/gildrake.log" &&
+    fail "the sanitizers reported an error (see gildrake.log)"
+expect_eq "exit status" 0 "$status"
+echo "ended $(seconds "$CLOSE_TIME") s after Alt+F4"
+# The work file is the only file the program writes: nothing in its folder, the game's
+# folder or the user's configuration besides it.
+others=$(cd "$WORK" && find prog game home config -type f ! -path "prog/gildrake" \
+    ! -path "game/ARTRAITS.TXT" ! -path "prog/(TXT_${WORK_NAME})_Artraits.scp" \
+    ! -path 'home/.cache/*' | sort)
+if [ -n "$others" ]; then
+    mkdir -p "$OUT/unexpected"
+    (cd "$WORK" && echo "$others" | while read -r f; do cp --parents "$f" "$OUT/unexpected/"; done)
+    fault "the program wrote other files (copied to unexpected/): $(echo $others)"
+fi
+step_ok
+
+summary
+if ((FAULTS)); then
+    echo "FAILED: $FAULTS fault(s) above" >&2
+    exit 1
+fi
+echo "PASSED"

@@ -1,0 +1,360 @@
+#include "editing_harness.h"
+
+#include "editing/line_validation.h"
+#include "tables/trait_layout.h"
+
+#include <QAction>
+#include <QDir>
+
+using namespace gildrake;
+using namespace gildrake::testing;
+
+namespace
+{
+
+const QList<Line> Artifacts{
+    {"Anneau", "100", "x", "", "X", " x", "A", "Un anneau"},
+    {"", "5", "", "x", "", "", "B", "Sans nom"},
+    {"   ", "7", "", "", "", "", "C", "Que des blancs"},
+    {"Epee longue", "250", "x", "x", "x", "x", "D", "Longue"},
+};
+
+void expectSystemError(const ScriptedDialogs& dialogs, const QString& text)
+{
+    QCOMPARE(dialogs.messages.size(), size_t(1));
+    const MessageRequest& m = dialogs.messages.front();
+    QCOMPARE(m.text, text);
+    QCOMPARE(m.title, QStringLiteral("Erreur Système"));
+    QVERIFY(m.icon == MessageIcon::Error);
+    QVERIFY(m.buttons == MessageButtons::Ok);
+}
+
+} // namespace
+
+class ConstructionTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void fixtures_data();
+    void fixtures();
+    void listFollowsTheFile();
+    void tablesAreTheFileLoadedTwice();
+    void refusesWhatIsNoFile_data();
+    void refusesWhatIsNoFile();
+    void reportsAFileThatCannotBeRead_data();
+    void reportsAFileThatCannotBeRead();
+    void nameBoxFromPath_data();
+    void nameBoxFromPath();
+    void constructingAgainStartsOver();
+    void shortFiles_data();
+    void shortFiles();
+};
+
+void ConstructionTest::fixtures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("nameBox");
+    QTest::newRow("game file") << "Artraits.txt"
+                               << "avant";
+    QTest::newRow("upper-case name, no work-file marker") << "ARTRAITS.TXT"
+                                                          << "avant";
+    QTest::newRow("work file") << "(TXT_Essai)_Artraits.scp"
+                               << "Essai";
+    QTest::newRow("LF line ends") << "artraits_lf.txt"
+                                  << "avant";
+    QTest::newRow("UTF-8 with BOM") << "artraits_utf8_bom.txt"
+                                    << "avant";
+}
+
+void ConstructionTest::fixtures()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, nameBox);
+    Editing e;
+    MainParts& p = e.parts();
+    const QString path = e.temp.filePath(file);
+    QVERIFY(QFile::copy(QStringLiteral(GILDRAKE_FIXTURES "/") + file, path));
+    p.txtNewName->setText("avant");
+    e.construct(path);
+
+    QVERIFY(e.dialogs.messages.empty());
+    QCOMPARE(p.sprCache.rowCount(), 62);
+    QCOMPARE(p.sprCache.columnCount(), 24);
+    QCOMPARE(p.sprCreat.rowCount(), 60);
+    QCOMPARE(p.iColRepere, 3);
+    QCOMPARE(p.sprCreat.text(1, 2), QStringLiteral("Épée de la Brume"));
+    QCOMPARE(p.sprCreat.text(20, 2), QString());
+    QCOMPARE(p.sprCreat.text(21, 2), QStringLiteral("   "));
+    QCOMPARE(p.sprCreat.text(60, 2), QStringLiteral("Tablette d'Argile"));
+    QCOMPARE(p.sprSauve.text(52, 24),
+             QStringLiteral("\"Cette médaille récompense la bravoure au combat.\n"
+                            "Elle est remise aux plus braves.\""));
+    QCOMPARE(p.sprCache.text(40, 23), QString());
+    QCOMPARE(p.sprValeurs.rowCount(), 20);
+    QCOMPARE(p.sprValeurs.text(7, 2), QStringLiteral("Main droite"));
+    QCOMPARE(p.txtNewName->text(), nameBox);
+    QVERIFY(p.mnu_01->isEnabled());
+}
+
+void ConstructionTest::listFollowsTheFile()
+{
+    Editing e;
+    MainParts& p = e.parts();
+    p.cmdCreer->setEnabled(true);
+    e.construct(e.write("Artraits.txt", traitTable(Artifacts)));
+
+    QVERIFY(e.dialogs.messages.empty());
+    QCOMPARE(e.pointer.calls, QStringList({"busy", "default"}));
+    QCOMPARE(p.iColRepere, 4);
+    QCOMPARE(p.sprCreat.rowCount(), int(Artifacts.size()));
+    QVERIFY(p.lCouleurDefaut != 0);
+    QCOMPARE(p.lCouleurDefaut, Grid::DefaultBackColor);
+    for (int r = 1; r <= p.sprCreat.rowCount(); ++r) {
+        QCOMPARE(p.sprCreat.text(r, 2), Artifacts[r - 1][0]);
+        QVERIFY(p.sprCreat.isLocked(r, 2));
+        QCOMPARE(p.sprCreat.backColor(r, 2), p.lCouleurDefaut);
+        QVERIFY(p.sprCreat.backColor(r, 1) != layout::MarkerColor);
+        QVERIFY(!p.sprCreat.isLocked(r, 1));
+    }
+    QVERIFY(p.mnu_01->isEnabled());
+    // The panel shows the active row (1) and the line buttons are as the refresh left them.
+    QCOMPARE(p.sprCreat.activeRow(), 1);
+    QVERIFY(e.panelShown());
+    QCOMPARE(p.txtOR->text(), QStringLiteral("100"));
+    QVERIFY(!e.plusOn());
+    QVERIFY(!e.minusOn());
+    QVERIFY(p.cmdCreer->isEnabled());
+}
+
+void ConstructionTest::tablesAreTheFileLoadedTwice()
+{
+    Editing e;
+    MainParts& p = e.parts();
+    const QString longText = QString(600, QLatin1Char('d'));
+    QList<Line> artifacts = Artifacts;
+    artifacts[0][7] = longText;
+    const QString path = e.write("Artraits.txt", traitTable(artifacts));
+
+    // What the working table would hold after load, capacity 600 on the last column, load.
+    Grid reference = p.sprCache;
+    QVERIFY(reference.load(path).ok);
+    for (int r = 1; r <= reference.rowCount(); ++r)
+        reference.setTextCapacity(r, reference.columnCount(), 600);
+    QVERIFY(reference.load(path).ok);
+
+    e.construct(path);
+    QString why;
+    QVERIFY2(sameTable(p.sprCache, reference, &why), qPrintable(why));
+    QVERIFY2(sameTable(p.sprSauve, reference, &why), qPrintable(why));
+    QCOMPARE(p.sprSauve.text(3, 8), longText);
+    QCOMPARE(p.sprCache.textCapacity(5, 8), 600);
+}
+
+void ConstructionTest::refusesWhatIsNoFile_data()
+{
+    QTest::addColumn<QString>("path"); // relative to the temporary folder; "" for none
+    QTest::addColumn<bool>("builtBefore");
+    QTest::newRow("nothing chosen yet") << QString() << false;
+    QTest::newRow("nothing chosen, after a construction") << QString() << true;
+    QTest::newRow("file gone") << "parti.txt" << true;
+    QTest::newRow("folder") << "dossier" << true;
+    QTest::newRow("folder, first run") << "dossier" << false;
+}
+
+void ConstructionTest::refusesWhatIsNoFile()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, builtBefore);
+    Editing e;
+    MainParts& p = e.parts();
+    QDir(e.temp.path()).mkdir("dossier");
+    if (builtBefore) {
+        e.construct(e.write("Artraits.txt", traitTable(Artifacts)));
+        p.sprCache.setText(3, 2, "edit");
+        p.sprCreat.setBackColor(1, 1, layout::MarkerColor);
+        e.pointer.calls.clear();
+    }
+    p.txtNewName->setText("garde");
+    const Grid cache = p.sprCache, backup = p.sprSauve, list = p.sprCreat;
+    const int anchor = p.iColRepere;
+    const quint32 colour = p.lCouleurDefaut;
+    const bool menu = p.mnu_01->isEnabled();
+
+    e.construct(path.isEmpty() ? QString() : e.temp.filePath(path));
+
+    expectSystemError(e.dialogs, QStringLiteral("Le fichier n'existe pas..."));
+    QVERIFY(e.pointer.calls.isEmpty());
+    QVERIFY(sameTable(p.sprCache, cache));
+    QVERIFY(sameTable(p.sprSauve, backup));
+    QVERIFY(sameTable(p.sprCreat, list));
+    QCOMPARE(p.iColRepere, anchor);
+    QCOMPARE(p.lCouleurDefaut, colour);
+    QCOMPARE(p.txtNewName->text(), QStringLiteral("garde"));
+    QCOMPARE(p.mnu_01->isEnabled(), menu);
+}
+
+void ConstructionTest::reportsAFileThatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("over the size limit") << "big";
+    QTest::newRow("read fails") << "unreadable";
+}
+
+void ConstructionTest::reportsAFileThatCannotBeRead()
+{
+    QFETCH(QString, kind);
+    Editing e;
+    MainParts& p = e.parts();
+    e.construct(e.write("Artraits.txt", traitTable(Artifacts)));
+    p.sprCache.setText(3, 2, "edit");
+    e.pointer.calls.clear();
+    const Grid cache = p.sprCache, backup = p.sprSauve, list = p.sprCreat;
+
+    QString path;
+    if (kind == "big") {
+        path = e.writeBytes("Gros.txt", "Artraits\r\n");
+        QFile f(path);
+        QVERIFY(f.resize(Grid::MaxFileSize + 1)); // sparse: costs no disk
+    } else {
+        // Passes the existence check, yet every read of it fails.
+        path = QStringLiteral("/proc/self/mem");
+    }
+    e.construct(path);
+
+    // The reader's own account of the failure, shown as it is.
+    const LoadResult expected = Grid().load(path);
+    QVERIFY(!expected.ok);
+    QVERIFY(!expected.error.isEmpty());
+    expectSystemError(e.dialogs, expected.error);
+    QCOMPARE(e.pointer.calls, QStringList({"busy", "default"}));
+    QCOMPARE(e.dialogs.busyWhenAsked, std::vector<bool>{false});
+    QVERIFY(sameTable(p.sprCache, cache));
+    QVERIFY(sameTable(p.sprSauve, backup));
+    QVERIFY(sameTable(p.sprCreat, list));
+}
+
+void ConstructionTest::nameBoxFromPath_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("work file") << "(TXT_Essai)_Artraits.scp"
+                               << "Essai";
+    QTest::newRow("marker in lower case") << "(txt_Essai)_Artraits.scp"
+                                          << "Essai";
+    QTest::newRow("game file") << "Artraits.txt"
+                               << "avant";
+    QTest::newRow("TXT is not txt, but holds no name") << "ARTRAITS.TXT"
+                                                       << "avant";
+    QTest::newRow("Txt with a name") << "(TXT_Jeu)_Artraits.Txt"
+                                     << "Jeu";
+    QTest::newRow("no marker") << "Artraits.scp"
+                               << "avant";
+    QTest::newRow("no closing bracket") << "(TXT_Essai_Artraits.scp"
+                                        << "avant";
+    QTest::newRow("empty name") << "(TXT_)_Artraits.scp"
+                                << "";
+    QTest::newRow("longer than the box") << "(TXT_UnNomBienTropLongPourLaBoite)_Artraits.scp"
+                                         << "UnNomBienTropLongPourLaBoite";
+}
+
+void ConstructionTest::nameBoxFromPath()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, expected);
+    Editing e;
+    MainParts& p = e.parts();
+    const int designedLimit = p.txtNewName->maxLength();
+    p.txtNewName->setText("avant");
+    e.construct(e.write(fileName, traitTable(Artifacts)));
+    QVERIFY(e.dialogs.messages.empty());
+    QCOMPARE(p.txtNewName->text(), expected);
+
+    // Typing never goes past the designed limit, also in a box widened for a long name.
+    p.txtNewName->setFocus();
+    p.txtNewName->end(false);
+    const QString typed(20, QLatin1Char('z'));
+    QTest::keyClicks(p.txtNewName, typed);
+    QCOMPARE(p.txtNewName->text(),
+             (expected + typed).left(qMax(designedLimit, int(expected.size()))));
+    p.txtNewName->selectAll();
+    QTest::keyClicks(p.txtNewName, typed);
+    QCOMPARE(p.txtNewName->text(), typed.left(designedLimit));
+}
+
+void ConstructionTest::constructingAgainStartsOver()
+{
+    Editing e;
+    MainParts& p = e.parts();
+    const QString first = e.write("Artraits.txt", traitTable(Artifacts));
+    e.construct(first);
+    const quint32 captured = p.lCouleurDefaut;
+
+    // Edits of every kind: a stored line, a marker, a direct write as an AutoMod makes.
+    e.select(1);
+    p.txtOR->setText("999");
+    cmdPlus_Click(p);
+    p.sprCache.setText(6, 8, "changé");
+    p.sprCreat.setBackColor(3, 1, layout::MarkerColor);
+
+    e.construct(first);
+    Grid fresh;
+    QVERIFY(fresh.load(first).ok);
+    for (int r = 1; r <= fresh.rowCount(); ++r)
+        for (int c = 1; c <= fresh.columnCount(); ++c)
+            QCOMPARE(p.sprCache.text(r, c), fresh.text(r, c));
+    for (int r = 1; r <= p.sprCreat.rowCount(); ++r)
+        QVERIFY(p.sprCreat.backColor(r, 1) != layout::MarkerColor);
+    QVERIFY(!e.minusOn());
+    QCOMPARE(p.lCouleurDefaut, captured);
+
+    // Another, narrower file: the list shrinks and the colour captured first stays.
+    p.lCouleurDefaut = 0x123456;
+    e.construct(e.write("Autre.txt", {{"l1"}, {"a\tb1\tc1"}, {"Seul\t1\tx\tC\tD"}}));
+    QCOMPARE(p.sprCreat.rowCount(), 1);
+    QCOMPARE(p.sprCreat.text(1, 2), QStringLiteral("Seul"));
+    QCOMPARE(p.iColRepere, 2);
+    QCOMPARE(p.lCouleurDefaut, quint32(0x123456));
+    QCOMPARE(p.sprCreat.backColor(1, 2), quint32(0x123456));
+    QCOMPARE(p.sprCache.columnCount(), 5);
+    QCOMPARE(p.sprValeurs.rowCount(), 1);
+}
+
+void ConstructionTest::shortFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("anchor");
+    // The header's second "1" in its last field, no tab after it.
+    QTest::newRow("two lines") << QByteArray("premiere\r\na\tb1\tc\td1\r\n") << 2 << 3;
+    QTest::newRow("two lines, no final line end")
+        << QByteArray("premiere\r\na\tb1\tc\td1") << 2 << 3;
+    QTest::newRow("one line") << QByteArray("a1\tb1\r\n") << 1 << 0;
+    QTest::newRow("empty file") << QByteArray() << 0 << 0;
+}
+
+void ConstructionTest::shortFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, rows);
+    QFETCH(int, anchor);
+    Editing e;
+    MainParts& p = e.parts();
+    p.iColRepere = 9;
+    e.construct(e.writeBytes("Artraits.txt", bytes));
+
+    QVERIFY(e.dialogs.messages.empty());
+    QCOMPARE(p.sprCache.rowCount(), rows);
+    QCOMPARE(p.sprSauve.rowCount(), rows);
+    QCOMPARE(p.sprCreat.rowCount(), 0);
+    QCOMPARE(p.iColRepere, anchor);
+    QCOMPARE(p.lCouleurDefaut, quint32(0));
+    QVERIFY(p.mnu_01->isEnabled());
+    QVERIFY(!e.panelShown());
+    QCOMPARE(p.txtOR->text(), QString()); // no line selected: the header is no artifact
+    QVERIFY(!e.plusOn());
+    QVERIFY(!e.minusOn());
+    QCOMPARE(e.pointer.calls, QStringList({"busy", "default"}));
+}
+
+QTEST_MAIN(ConstructionTest)
+#include "tst_construction.moc"

@@ -1,0 +1,105 @@
+#include "editing_harness.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QValidator>
+
+using namespace gildrake;
+using namespace gildrake::testing;
+
+class GoldRulesTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void insertedText_data();
+    void insertedText();
+    void typingAndPasting();
+    void programTextStaysEditable();
+};
+
+namespace
+{
+
+// Builds the window, loads a one-artifact table in the asked encoding and shows the panel.
+void open(Editing& e, const QString& gold, bool utf8)
+{
+    const QString name = utf8 ? QStringLiteral("Épée") : QStringLiteral("Epee");
+    e.construct(
+        e.write("Artraits.txt", traitTable({{name, gold, "x", "", "", "", "A", "d"}}), utf8));
+    e.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(e.window.get()));
+    e.parts().txtOR->setFocus();
+    e.parts().txtOR->end(false);
+}
+
+} // namespace
+
+void GoldRulesTest::insertedText_data()
+{
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("digits") << false << "25" << true;
+    QTest::newRow("letters and blanks") << false << " ab " << true;
+    QTest::newRow("euro, held by Windows-1252") << false << "€" << true;
+    QTest::newRow("tab") << false << "1\t2" << false;
+    QTest::newRow("CR") << false << "1\r2" << false;
+    QTest::newRow("LF") << false << "1\n2" << false;
+    QTest::newRow("quote") << false << "1\"2" << false;
+    QTest::newRow("outside Windows-1252") << false << QString(QChar(0x0100)) << false;
+    QTest::newRow("same letter in a UTF-8 table") << true << QString(QChar(0x0100)) << true;
+    QTest::newRow("quote in a UTF-8 table") << true << "\"" << false;
+}
+
+void GoldRulesTest::insertedText()
+{
+    QFETCH(bool, utf8);
+    QFETCH(QString, inserted);
+    QFETCH(bool, accepted);
+    Editing e;
+    open(e, "1", utf8);
+    QLineEdit* box = e.parts().txtOR;
+    box->insert(inserted); // the path of typing and pasting: validated, undone when refused
+    QCOMPARE(box->text(), accepted ? "1" + inserted : QStringLiteral("1"));
+    QCOMPARE(e.plusOn(), accepted);
+}
+
+void GoldRulesTest::typingAndPasting()
+{
+    Editing e;
+    open(e, "1", false);
+    QLineEdit* box = e.parts().txtOR;
+    QTest::keyClicks(box, "2\"3");
+    QCOMPARE(box->text(), QStringLiteral("123"));
+
+    QGuiApplication::clipboard()->setText("4\t5");
+    box->paste();
+    QCOMPARE(box->text(), QStringLiteral("123"));
+    QGuiApplication::clipboard()->setText("45");
+    box->paste();
+    QCOMPARE(box->text(), QStringLiteral("12345"));
+
+    // The length limit still cuts what is typed.
+    QTest::keyClicks(box, "6789012");
+    QCOMPARE(box->text().size(), box->maxLength());
+}
+
+void GoldRulesTest::programTextStaysEditable()
+{
+    Editing e;
+    // A quote in the middle of a field is plain text to the reader.
+    open(e, "1\"2", false);
+    QLineEdit* box = e.parts().txtOR;
+    QCOMPARE(box->text(), QStringLiteral("1\"2"));
+    QTest::keyClicks(box, "3");
+    QCOMPARE(box->text(), QStringLiteral("1\"23"));
+    QTest::keyClicks(box, "\"");
+    QCOMPARE(box->text(), QStringLiteral("1\"23"));
+    // The program can still put any text in.
+    box->setText("a\"b");
+    QCOMPARE(box->text(), QStringLiteral("a\"b"));
+    QVERIFY(box->hasAcceptableInput());
+}
+
+QTEST_MAIN(GoldRulesTest)
+#include "tst_gold_rules.moc"

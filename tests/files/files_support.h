@@ -1,0 +1,115 @@
+#pragma once
+
+#include "editing/main_parts.h"
+#include "support/scripted_dialogs.h"
+#include "tables/grid.h"
+#include "ui/main_window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace gildrake::testing
+{
+
+// The files this folder's tests read; copied into a temporary folder before use.
+inline QString dataFile(const QString& name)
+{
+    return QStringLiteral(GILDRAKE_FILES_DATA "/") + name;
+}
+
+// Also notes what sFichier held while the file dialog was open.
+struct WatchingDialogs : ScriptedDialogs {
+    const QString* watched = nullptr;
+    QStringList seenWhileOpen;
+    QString openFile(const QString& title, const QString& filter) override
+    {
+        seenWhileOpen << (watched ? *watched : QString());
+        return ScriptedDialogs::openFile(title, filter);
+    }
+};
+
+// A main window answered by a script, with its work files going to a temporary folder.
+struct Bench {
+    WatchingDialogs dialogs;
+    RecordingPointer pointer;
+    QTemporaryDir temp;
+    std::unique_ptr<MainWindow> window;
+    QString folder; // the program's folder for this run
+
+    Bench()
+    {
+        dialogs.pointer = &pointer;
+        window = std::make_unique<MainWindow>(&dialogs, &pointer);
+        folder = temp.filePath(QStringLiteral("programme"));
+        QDir().mkpath(folder);
+        parts().programFolder = folder;
+        dialogs.watched = &parts().sFichier;
+    }
+    MainParts& parts() { return window->parts(); }
+
+    // Copies a data file into the temporary folder (outside the program's folder).
+    QString copy(const QString& name, const QString& as = {})
+    {
+        const QString target = temp.filePath(as.isEmpty() ? name : as);
+        QFile::remove(target);
+        if (!QFile::copy(dataFile(name), target))
+            qFatal("cannot copy %s", qPrintable(name));
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        return target;
+    }
+    // Puts a data file straight into the working table, as a construction would.
+    void loadWorkingTable(const QString& name, int colRepere = 3)
+    {
+        const LoadResult r = parts().sprCache.load(copy(name));
+        if (!r.ok)
+            qFatal("cannot load %s: %s", qPrintable(name), qPrintable(r.error));
+        parts().iColRepere = colRepere;
+    }
+    QStringList workFiles() const
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+};
+
+inline QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Cell for cell; names the first cell that differs.
+inline bool sameTable(const Grid& actual, const Grid& expected, QString* why)
+{
+    if (actual.rowCount() != expected.rowCount() ||
+        actual.columnCount() != expected.columnCount()) {
+        *why = QStringLiteral("shape %1x%2, expected %3x%4")
+                   .arg(actual.rowCount())
+                   .arg(actual.columnCount())
+                   .arg(expected.rowCount())
+                   .arg(expected.columnCount());
+        return false;
+    }
+    for (int r = 1; r <= actual.rowCount(); ++r)
+        for (int c = 1; c <= actual.columnCount(); ++c)
+            if (actual.text(r, c) != expected.text(r, c)) {
+                *why = QStringLiteral("cell (%1, %2) is \"%3\", expected \"%4\"")
+                           .arg(r)
+                           .arg(c)
+                           .arg(actual.text(r, c), expected.text(r, c));
+                return false;
+            }
+    return true;
+}
+
+} // namespace gildrake::testing
+
+#define GILDRAKE_COMPARE_TABLES(actual, expected)                                                  \
+    do {                                                                                           \
+        QString why_;                                                                              \
+        if (!gildrake::testing::sameTable((actual), (expected), &why_))                            \
+            QFAIL(qPrintable(why_));                                                               \
+    } while (false)

@@ -1,0 +1,248 @@
+#include "files/automods.h"
+#include "files/work_file.h"
+#include "files_support.h"
+#include "tables/trait_layout.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace gildrake;
+using namespace gildrake::testing;
+
+namespace
+{
+
+using Handler = void (*)(MainParts&);
+
+const QString Badge = QStringLiteral("\"{Médaille du Courage}\n\n"
+                                     "La médaille du courage augmente votre Moral de +1\n"
+                                     "Et immunise vos troupes contre les sorts d'Esprit.\"");
+
+QString confirmation(const char* leadIn, const char* sentence, const char* credit)
+{
+    return QString::fromUtf8(leadIn) + "\r\n\r\nDescription : \r\n" + QString::fromUtf8(sentence) +
+           "\r\n\r\n" + QString::fromUtf8(credit);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Handler)
+Q_DECLARE_METATYPE(gildrake::MessageAnswer)
+
+class AutoModsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void frame_data();
+    void frame();
+    void ambidexterityGolden();
+    void handColumns_data();
+    void handColumns();
+    void badgeInSavedFile();
+    void tableTooSmall_data();
+    void tableTooSmall();
+};
+
+void AutoModsTest::frame_data()
+{
+    QTest::addColumn<Handler>("handler");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<MessageAnswer>("answer");
+    const QString ambi = confirmation(
+        "Veuillez cliquer sur \"Oui\", pour appliquer automatiquement l'ambidextrie...",
+        "Vos héros porteront deux épées ou deux boucliers en même temps (1 dans chaque main).",
+        "Créateur : Tarvel");
+    const QString badge = confirmation(
+        "Veuillez cliquer sur \"Oui\", pour appliquer automatiquement le 'Badge du Courage'...",
+        "La médaille du courage permet d'être immunisé aux sorts d'esprit, cet AutoMod, "
+        "l'indique dans la description.",
+        "Créateur : Morsang");
+    QTest::newRow("ambidexterity, Yes") << Handler(mnu_01_1_Click) << ambi << MessageAnswer::Yes;
+    QTest::newRow("ambidexterity, No") << Handler(mnu_01_1_Click) << ambi << MessageAnswer::No;
+    QTest::newRow("badge, Yes") << Handler(mnu_01_2_Click) << badge << MessageAnswer::Yes;
+    QTest::newRow("badge, No") << Handler(mnu_01_2_Click) << badge << MessageAnswer::No;
+}
+
+// The question, the busy pointer only after a Yes and off before the closing message, then
+// the save opened; after a No nothing at all. Only the working table changes.
+void AutoModsTest::frame()
+{
+    QFETCH(Handler, handler);
+    QFETCH(QString, question);
+    QFETCH(MessageAnswer, answer);
+    Bench b;
+    MainParts& p = b.parts();
+    b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
+    QVERIFY(p.sprSauve.load(b.copy(QStringLiteral("artraits_60.txt"))).ok);
+    p.txtOR->setText(QStringLiteral("4242"));
+    const Grid before = p.sprCache;
+    b.dialogs.answers.push_back(answer);
+
+    handler(p);
+
+    QVERIFY(!b.dialogs.messages.empty());
+    const MessageRequest& q = b.dialogs.messages.front();
+    QCOMPARE(q.text, question);
+    QCOMPARE(q.title, QStringLiteral("Application Auto"));
+    QCOMPARE(q.icon, MessageIcon::Question);
+    QCOMPARE(q.buttons, MessageButtons::YesNo);
+    QCOMPARE(q.defaultButton, MessageAnswer::Yes);
+    if (answer == MessageAnswer::No) {
+        QCOMPARE(b.dialogs.messages.size(), size_t(1));
+        QVERIFY(b.pointer.calls.isEmpty());
+        QVERIFY(!p.cmdCreer->isEnabled());
+        GILDRAKE_COMPARE_TABLES(p.sprCache, before);
+        return;
+    }
+    QCOMPARE(b.dialogs.messages.size(), size_t(2));
+    const MessageRequest& done = b.dialogs.messages.back();
+    QCOMPARE(done.text, QStringLiteral("L'AutoMod est appliqué..."));
+    QCOMPARE(done.title, QStringLiteral("Message Système"));
+    QCOMPARE(done.icon, MessageIcon::Information);
+    QCOMPARE(done.buttons, MessageButtons::Ok);
+    QCOMPARE(b.pointer.calls, (QStringList{"busy", "default"}));
+    QCOMPARE(b.dialogs.busyWhenAsked, (std::vector<bool>{false, false}));
+    QVERIFY(p.cmdCreer->isEnabled());
+    QString why;
+    QVERIFY2(!sameTable(p.sprCache, before, &why), "the working table did not change");
+    GILDRAKE_COMPARE_TABLES(p.sprSauve, before);
+    QCOMPARE(p.txtOR->text(), QStringLiteral("4242"));
+}
+
+// Every rule of the hand marks, header rows and the last row included, on hand columns 9 and
+// 10; no other cell moves.
+void AutoModsTest::ambidexterityGolden()
+{
+    Bench b;
+    MainParts& p = b.parts();
+    b.loadWorkingTable(QStringLiteral("ambidextrie_avant.txt"), 3);
+    Grid expected;
+    QVERIFY(expected.load(b.copy(QStringLiteral("ambidextrie_apres.txt"))).ok);
+
+    mnu_01_1_Click(p);
+
+    GILDRAKE_COMPARE_TABLES(p.sprCache, expected);
+    // Again: no permission changes; a spaced mark in the second hand only becomes bare.
+    for (int r = 1; r <= expected.rowCount(); ++r)
+        if (layout::trimSpaces(expected.text(r, 10)) == QLatin1String("x"))
+            expected.setText(r, 10, QStringLiteral("x"));
+    mnu_01_1_Click(p);
+    GILDRAKE_COMPARE_TABLES(p.sprCache, expected);
+}
+
+void AutoModsTest::handColumns_data()
+{
+    QTest::addColumn<int>("colRepere");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("first");
+    QTest::newRow("no second 1, first line") << 0 << 1 << 6;
+    QTest::newRow("no second 1, header line") << 0 << 2 << 6;
+    QTest::newRow("no second 1, artifact") << 0 << 3 << 6;
+    QTest::newRow("anchor 3") << 3 << 4 << 9;
+    QTest::newRow("hands in the last two columns") << 5 << 4 << 11;
+}
+
+void AutoModsTest::handColumns()
+{
+    QFETCH(int, colRepere);
+    QFETCH(int, row);
+    QFETCH(int, first);
+    Bench b;
+    MainParts& p = b.parts();
+    p.sprCache = Grid(4, 12);
+    p.iColRepere = colRepere;
+    p.sprCache.setText(row, first + 1, QStringLiteral(" x"));
+    Grid expected = p.sprCache;
+    expected.setText(row, first, QStringLiteral("x"));
+
+    mnu_01_1_Click(p);
+
+    GILDRAKE_COMPARE_TABLES(p.sprCache, expected);
+}
+
+// The new description reaches the work file byte for byte: LF only inside, the file's own
+// CR LF after it, Windows-1252 like the rest of the file.
+void AutoModsTest::badgeInSavedFile()
+{
+    Bench b;
+    MainParts& p = b.parts();
+    b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
+
+    mnu_01_2_Click(p);
+    QCOMPARE(p.sprCache.text(52, layout::descriptionColumn(12)), Badge);
+    QCOMPARE(p.sprCache.text(52, 11), QStringLiteral("T")); // the class beside it stays
+    p.txtNewName->setText(QStringLiteral("Badge"));
+    cmdCreer_Click(p);
+
+    const QByteArray file =
+        readAll(b.folder + QLatin1Char('/') + layout::workFileName(QStringLiteral("Badge")));
+    const QByteArray line52 = "Badge du courage\t5200\t \t \t \t \tx\t \t \t \tT\t"
+                              "\"{M\xE9"
+                              "daille du Courage}\n\nLa m\xE9"
+                              "daille du courage augmente votre Moral de +1\n"
+                              "Et immunise vos troupes contre les sorts d'Esprit.\"\r\n";
+    QVERIFY2(file.contains("\r\n" + line52), file.constData());
+    // Everything else is as the game's file had it.
+    QByteArray original = readAll(dataFile(QStringLiteral("artraits_60.txt")));
+    const qsizetype at = original.indexOf("Badge du courage");
+    const qsizetype end = original.indexOf("\r\n", at) + 2;
+    original.replace(at, end - at, line52);
+    QCOMPARE(file, original);
+}
+
+void AutoModsTest::tableTooSmall_data()
+{
+    QTest::addColumn<Handler>("handler");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("badge, 51 rows")
+        << Handler(mnu_01_2_Click) << 51 << 12
+        << "Le tableau chargé n'a que 51 lignes : la ligne 52 de la médaille du courage "
+           "n'existe pas. Rien n'a été changé.";
+    QTest::newRow("badge, empty table")
+        << Handler(mnu_01_2_Click) << 0 << 0
+        << "Le tableau chargé n'a que 0 lignes : la ligne 52 de la médaille du courage "
+           "n'existe pas. Rien n'a été changé.";
+    QTest::newRow("ambidexterity, second hand outside")
+        << Handler(mnu_01_1_Click) << 60 << 6
+        << "Le tableau chargé n'a que 6 colonnes : les colonnes des deux mains (6 et 7) "
+           "n'existent pas. Rien n'a été changé.";
+}
+
+// A change the table cannot take is reported as such, never as applied.
+void AutoModsTest::tableTooSmall()
+{
+    QFETCH(Handler, handler);
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    QFETCH(QString, message);
+    Bench b;
+    MainParts& p = b.parts();
+    p.sprCache = Grid(rows, columns);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= columns; ++c)
+            p.sprCache.setText(r, c, QStringLiteral("x"));
+    const Grid before = p.sprCache;
+
+    handler(p);
+
+    QCOMPARE(b.dialogs.messages.size(), size_t(2));
+    const MessageRequest& m = b.dialogs.messages.back();
+    QCOMPARE(m.text, message);
+    QCOMPARE(m.title, QStringLiteral("Message Système"));
+    QCOMPARE(m.icon, MessageIcon::Error);
+    GILDRAKE_COMPARE_TABLES(p.sprCache, before);
+    QVERIFY(!p.cmdCreer->isEnabled());
+    QVERIFY(b.pointer.calls.isEmpty());
+}
+
+int runAutoModsTests(int argc, char** argv)
+{
+    AutoModsTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_automods.moc"

@@ -1,0 +1,260 @@
+#include "editing/construction.h"
+#include "files/automods.h"
+#include "files/file_choice.h"
+#include "files/work_file.h"
+#include "files_support.h"
+#include "tables/trait_layout.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace gildrake;
+using namespace gildrake::testing;
+
+namespace
+{
+
+const QString SaveTitle = QStringLiteral("Message système");
+
+QString workPath(const Bench& b, const QString& name)
+{
+    return b.folder + QLatin1Char('/') + layout::workFileName(name);
+}
+
+// The name box only reports focus while its window is the active one.
+void showActive(Bench& b)
+{
+    b.window->show();
+    b.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
+    b.parts().cmdCreer->setFocus();
+}
+
+} // namespace
+
+class WorkFileTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void savesUnderTypedName_data();
+    void savesUnderTypedName();
+    void savingAgainReplacesTheFile();
+    void refusedName_data();
+    void refusedName();
+    void failedSave_data();
+    void failedSave();
+    void roundTrip();
+};
+
+void WorkFileTest::savesUnderTypedName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("plain") << "Essai"
+                           << "(TXT_Essai)_Artraits.scp";
+    QTest::newRow("spaces kept") << "  Mon essai "
+                                 << "(TXT_  Mon essai )_Artraits.scp";
+    QTest::newRow("accents, 16 characters") << "Épée à deux main"
+                                            << "(TXT_Épée à deux main)_Artraits.scp";
+    QTest::newRow("dots") << ".."
+                          << "(TXT_..)_Artraits.scp";
+}
+
+void WorkFileTest::savesUnderTypedName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, fileName);
+    Bench b;
+    MainParts& p = b.parts();
+    b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
+    p.sFichier = QStringLiteral("/jeu/Artraits.txt");
+    p.txtNewName->setText(name);
+    p.cmdCreer->setEnabled(true);
+
+    cmdCreer_Click(p);
+
+    QCOMPARE(b.workFiles(), QStringList{fileName});
+    QByteArray expected;
+    QVERIFY(p.sprCache.toBytes(&expected));
+    QCOMPARE(readAll(b.folder + QLatin1Char('/') + fileName), expected);
+    QCOMPARE(b.dialogs.messages.size(), size_t(1));
+    const MessageRequest& m = b.dialogs.messages.front();
+    QCOMPARE(m.text, QStringLiteral("Sauvegarde effectuée..."));
+    QCOMPARE(m.title, SaveTitle);
+    QCOMPARE(m.icon, MessageIcon::Information);
+    QCOMPARE(m.buttons, MessageButtons::Ok);
+    // The save changes no state.
+    QCOMPARE(p.sFichier, QStringLiteral("/jeu/Artraits.txt"));
+    QCOMPARE(p.txtNewName->text(), name);
+    QVERIFY(p.cmdCreer->isEnabled());
+    QVERIFY(b.pointer.calls.isEmpty());
+}
+
+void WorkFileTest::savingAgainReplacesTheFile()
+{
+    Bench b;
+    MainParts& p = b.parts();
+    b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
+    p.txtNewName->setText(QStringLiteral("Essai"));
+    cmdCreer_Click(p);
+    p.sprCache.setText(3, 2, QStringLiteral("999"));
+    cmdCreer_Click(p);
+
+    QCOMPARE(b.workFiles().size(), 1);
+    Grid back;
+    QVERIFY(back.load(workPath(b, QStringLiteral("Essai"))).ok);
+    GILDRAKE_COMPARE_TABLES(back, p.sprCache);
+    QCOMPARE(b.dialogs.messages.size(), size_t(2));
+}
+
+void WorkFileTest::refusedName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown"); // the name as the message quotes it
+    const auto row = [](const char* tag, const char* name, const char* shown = nullptr) {
+        QTest::newRow(tag) << QString::fromUtf8(name) << QString::fromUtf8(shown ? shown : name);
+    };
+    row("spaces only", "   ");
+    row("empty", "");
+    row("slash", "a/b");
+    row("parent folder", "../../x");
+    row("backslash", "..\\x");
+    row("colon", "a:b");
+    row("star", "a*b");
+    row("question mark", "a?b");
+    row("double quote", "a\"b");
+    row("less than", "a<b");
+    row("greater than", "a>b");
+    row("bar, leading space", " a|b");
+    row("tab", "a\tb", "a\\x09b");
+    row("line feed", "a\nb", "a\\x0Ab");
+    row("control 0x01", "a\x01", "a\\x01");
+    row("delete 0x7F", "a\x7F", "a\\x7F");
+}
+
+// Nothing is written anywhere, and the user is sent back to the name box.
+void WorkFileTest::refusedName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    Bench b;
+    MainParts& p = b.parts();
+    b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
+    showActive(b);
+    p.txtNewName->setText(name);
+    const QStringList before =
+        QDir(b.temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    cmdCreer_Click(p);
+
+    QCOMPARE(b.dialogs.messages.size(), size_t(1));
+    const MessageRequest& m = b.dialogs.messages.front();
+    if (layout::isBlank(name))
+        QCOMPARE(m.text, QStringLiteral("Veuillez saisir un nom pour votre Script..."));
+    else
+        QVERIFY2(m.text.startsWith(
+                     QStringLiteral("Le nom « %1 » contient un caractère interdit").arg(shown)),
+                 qPrintable(m.text));
+    QCOMPARE(m.title, SaveTitle);
+    QCOMPARE(m.icon, MessageIcon::Error);
+    QCOMPARE(m.buttons, MessageButtons::Ok);
+    QVERIFY(p.txtNewName->hasFocus());
+    QVERIFY(b.workFiles().isEmpty());
+    QCOMPARE(QDir(b.temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
+void WorkFileTest::failedSave_data()
+{
+    QTest::addColumn<QString>("why");
+    QTest::newRow("folder under a regular file") << "under-file";
+    QTest::newRow("missing folder") << "missing";
+    QTest::newRow("table that cannot be written faithfully") << "unfaithful";
+}
+
+// The user is told why, no success is shown, and an earlier file of that name stays whole.
+void WorkFileTest::failedSave()
+{
+    QFETCH(QString, why);
+    Bench b;
+    MainParts& p = b.parts();
+    b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
+    p.txtNewName->setText(QStringLiteral("Essai"));
+    QByteArray earlier;
+    if (why == QLatin1String("under-file")) {
+        QFile blocker(b.temp.filePath(QStringLiteral("fichier")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        p.programFolder = blocker.fileName() + QStringLiteral("/programme");
+    } else if (why == QLatin1String("missing")) {
+        p.programFolder = b.temp.filePath(QStringLiteral("absent"));
+    } else {
+        cmdCreer_Click(p);
+        earlier = readAll(workPath(b, QStringLiteral("Essai")));
+        QVERIFY(!earlier.isEmpty());
+        b.dialogs.messages.clear();
+        // A tab inside a cell would split it in two on the way back.
+        p.sprCache.setText(3, 2, QStringLiteral("1\t2"));
+    }
+    QString gridError;
+    QVERIFY(!p.sprCache.save(p.programFolder + QDir::separator() +
+                                 layout::workFileName(QStringLiteral("Essai")),
+                             &gridError));
+    QVERIFY(!gridError.isEmpty());
+
+    cmdCreer_Click(p);
+
+    QCOMPARE(b.dialogs.messages.size(), size_t(1));
+    const MessageRequest& m = b.dialogs.messages.front();
+    QCOMPARE(m.title, SaveTitle);
+    QCOMPARE(m.icon, MessageIcon::Error);
+    QVERIFY(!m.text.contains(QStringLiteral("Sauvegarde effectuée")));
+    QVERIFY2(m.text.contains(gridError), qPrintable(m.text));
+    if (earlier.isEmpty()) {
+        QVERIFY(!QFileInfo::exists(p.programFolder));
+    } else {
+        QCOMPARE(readAll(workPath(b, QStringLiteral("Essai"))), earlier);
+        QCOMPARE(b.workFiles().size(), 1); // no temporary file left behind
+    }
+}
+
+// A table edited, saved, chosen again with "Charger un 'spt'" and constructed comes back
+// whole, and so does its name.
+void WorkFileTest::roundTrip()
+{
+    Bench b;
+    MainParts& p = b.parts();
+    b.dialogs.files.push_back(b.copy(QStringLiteral("artraits_60.txt"), "Artraits.txt"));
+    cmdoFic_Click(p);
+    cmdConstruct_Click(p);
+    QCOMPARE(p.sprCache.rowCount(), 60);
+    mnu_01_1_Click(p);
+    mnu_01_2_Click(p);
+    const Grid saved = p.sprCache;
+    p.txtNewName->setText(QStringLiteral(" Essai 1 "));
+    cmdCreer_Click(p);
+
+    p.txtNewName->clear();
+    p.sprCache.setText(3, 1, QStringLiteral("perdu"));
+    const QString path = workPath(b, QStringLiteral(" Essai 1 "));
+    b.dialogs.files.push_back(path);
+    cmdLoad_Click(p);
+    // The pattern that chooser offers lists the file.
+    const QString filter = b.dialogs.fileFilters.last();
+    const qsizetype open = filter.indexOf(QLatin1Char('('));
+    const QString pattern = filter.mid(open + 1, filter.lastIndexOf(QLatin1Char(')')) - open - 1);
+    QVERIFY(QDir(b.folder).entryList({pattern}, QDir::Files).contains(QFileInfo(path).fileName()));
+    cmdConstruct_Click(p);
+
+    QCOMPARE(p.txtNewName->text(), QStringLiteral(" Essai 1 "));
+    GILDRAKE_COMPARE_TABLES(p.sprCache, saved);
+    GILDRAKE_COMPARE_TABLES(p.sprSauve, saved);
+}
+
+int runWorkFileTests(int argc, char** argv)
+{
+    WorkFileTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_work_file.moc"

@@ -1,0 +1,308 @@
+#include "tables/grid.h"
+
+#include <QTest>
+
+using namespace gildrake;
+
+namespace
+{
+
+struct Recorder : GridObserver {
+    QStringList events;
+    void gridAboutToReset() override { events << "about"; }
+    void gridReset() override { events << "reset"; }
+    void gridCellChanged(int row, int col) override
+    {
+        events << QStringLiteral("cell %1,%2").arg(row).arg(col);
+    }
+};
+
+Grid filled(int rows, int cols)
+{
+    Grid g(rows, cols);
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= cols; ++c)
+            g.setText(r, c, QStringLiteral("%1.%2").arg(r).arg(c));
+    }
+    return g;
+}
+
+} // namespace
+
+class GridTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void outsideTheCounts_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("col");
+        QTest::newRow("row 0") << 0 << 1;
+        QTest::newRow("column 0") << 1 << 0;
+        QTest::newRow("negative") << -1 << -1;
+        QTest::newRow("row past the end") << 4 << 1;
+        QTest::newRow("column past the end") << 1 << 3;
+        QTest::newRow("badge row of a short table") << 52 << 2;
+    }
+    void outsideTheCounts()
+    {
+        QFETCH(int, row);
+        QFETCH(int, col);
+        Grid g = filled(3, 2);
+        Recorder rec;
+        g.setObserver(&rec);
+        g.setText(row, col, "lost");
+        g.setBackColor(row, col, 255);
+        g.setLocked(row, col);
+        g.makeCheckBox(row, col, "Autorisation");
+        g.setTextCapacity(row, col, 600);
+        QVERIFY(rec.events.isEmpty());
+        QCOMPARE(g.text(row, col), QString());
+        QVERIFY(g.isEmptyText(row, col));
+        QCOMPARE(g.backColor(row, col), Grid::DefaultBackColor);
+        QVERIFY(!g.isLocked(row, col));
+        QVERIFY(!g.isCheckBox(row, col));
+        QCOMPARE(g.textCapacity(row, col), Grid::DefaultTextCapacity);
+        QCOMPARE(g.rowCount(), 3);
+        QCOMPARE(g.columnCount(), 2);
+        QCOMPARE(g.text(3, 2), "3.2");
+    }
+
+    void rowAndColumnCountsKeepWhatStaysInRange()
+    {
+        Grid g = filled(4, 3);
+        g.setBackColor(2, 2, 255);
+        g.setLocked(2, 3);
+        g.setRowCount(2);
+        QCOMPARE(g.rowCount(), 2);
+        QCOMPARE(g.text(3, 1), QString());
+        g.setRowCount(5);
+        QCOMPARE(g.text(2, 3), "2.3");
+        QCOMPARE(g.backColor(2, 2), 255u);
+        QVERIFY(g.isLocked(2, 3));
+        // Rows that come back are new: empty, unlocked, default colour.
+        for (int r = 3; r <= 5; ++r) {
+            for (int c = 1; c <= 3; ++c) {
+                QVERIFY(g.isEmptyText(r, c));
+                QVERIFY(!g.isLocked(r, c));
+                QCOMPARE(g.backColor(r, c), Grid::DefaultBackColor);
+            }
+        }
+        g.setColumnCount(2);
+        g.setColumnCount(4);
+        QCOMPARE(g.text(1, 2), "1.2");
+        QCOMPARE(g.text(2, 2), "2.2");
+        QCOMPARE(g.text(1, 3), QString());
+        QVERIFY(!g.isLocked(2, 3));
+        QCOMPARE(g.backColor(2, 2), 255u);
+        g.setText(5, 4, "new");
+        QCOMPARE(g.text(5, 4), "new");
+        g.setRowCount(0);
+        QCOMPARE(g.rowCount(), 0);
+        QCOMPARE(g.text(1, 1), QString());
+    }
+
+    void growingOneRowAtATime()
+    {
+        // How the artifact list is filled: thousands of single-row appends.
+        Grid g(0, 2);
+        for (int r = 1; r <= 40000; ++r) {
+            g.setRowCount(r);
+            g.setText(r, 2, r % 2 ? QStringLiteral("x") : QStringLiteral("Nom %1").arg(r));
+        }
+        QCOMPARE(g.rowCount(), 40000);
+        QCOMPARE(g.text(39999, 2), "x");
+        QCOMPARE(g.text(40000, 2), "Nom 40000");
+    }
+
+    void coloursLocksAndCheckBoxes()
+    {
+        Grid g(2, 2);
+        QCOMPARE(g.backColor(1, 1), 0xFFFFFFu);
+        QVERIFY(Grid::DefaultBackColor != 255u);
+        g.setBackColor(1, 2, 255);
+        QCOMPARE(g.backColor(1, 2), 255u);
+        QCOMPARE(g.backColor(1, 1), Grid::DefaultBackColor);
+
+        g.setLocked(2, 2);
+        QVERIFY(g.isLocked(2, 2));
+        g.setText(2, 2, "still written");
+        QCOMPARE(g.text(2, 2), "still written");
+        g.setLocked(2, 2, false);
+        QVERIFY(!g.isLocked(2, 2));
+
+        g.makeCheckBox(2, 1, "Autorisation", 0);
+        QVERIFY(g.isCheckBox(2, 1));
+        QVERIFY(!g.isCheckBox(1, 1));
+        QCOMPARE(g.checkBoxLabel(2, 1), "Autorisation");
+        g.setText(2, 1, "1");
+        QVERIFY(g.textEquals(2, 1, QLatin1StringView("1")));
+        g.setText(2, 1, "0");
+        QVERIFY(!g.textEquals(2, 1, QLatin1StringView("1")));
+        QCOMPARE(g.text(2, 1), "0");
+    }
+
+    void capacityNeverCuts()
+    {
+        Grid g(1, 1);
+        QCOMPARE(g.textCapacity(1, 1), 60);
+        g.setTextCapacity(1, 1, 3);
+        QCOMPARE(g.textCapacity(1, 1), 3);
+        const QString long700(700, QChar('a'));
+        g.setText(1, 1, long700);
+        QCOMPARE(g.text(1, 1), long700);
+
+        // A load keeps the capacities of cells that still exist, and cuts nothing.
+        QByteArray bytes = "a\t" + QByteArray(700, 'b') + "\r\nc\td\r\n";
+        QVERIFY(g.loadBytes(bytes).ok);
+        QCOMPARE(g.textCapacity(1, 1), 3);
+        QCOMPARE(g.textCapacity(1, 2), 60);
+        QCOMPARE(g.text(1, 2).size(), 700);
+        QCOMPARE(g.text(1, 1), "a");
+    }
+
+    void loadResetsAttributes()
+    {
+        Grid g(3, 3);
+        g.setBackColor(1, 1, 255);
+        g.setLocked(1, 2);
+        g.makeCheckBox(1, 3, "Autorisation");
+        g.setTextCapacity(2, 2, 600);
+        QVERIFY(g.loadBytes("a\tb\tc\r\nd\te\tf\r\n").ok);
+        QCOMPARE(g.backColor(1, 1), Grid::DefaultBackColor);
+        QVERIFY(!g.isLocked(1, 2));
+        QVERIFY(!g.isCheckBox(1, 3));
+        QCOMPARE(g.textCapacity(2, 2), 600);
+    }
+
+    void activeRow()
+    {
+        Grid g;
+        QCOMPARE(g.activeRow(), 0);
+        g.setRowCount(3);
+        QCOMPARE(g.activeRow(), 1);
+        g.setActiveRow(3);
+        QCOMPARE(g.activeRow(), 3);
+        g.setActiveRow(9);
+        QCOMPARE(g.activeRow(), 3);
+        g.setRowCount(2);
+        QCOMPARE(g.activeRow(), 2);
+        g.setRowCount(6);
+        QCOMPARE(g.activeRow(), 2);
+        g.setRowCount(0);
+        QCOMPARE(g.activeRow(), 0);
+        g.setActiveRow(1);
+        QCOMPARE(g.activeRow(), 0);
+        g.setRowCount(4);
+        QCOMPARE(g.activeRow(), 1);
+        QVERIFY(g.loadBytes("").ok);
+        QCOMPARE(g.activeRow(), 0);
+        QVERIFY(g.loadBytes("a\nb\n").ok);
+        QCOMPARE(g.activeRow(), 1);
+    }
+
+    void observerAndBatches()
+    {
+        Grid g(2, 2);
+        Recorder rec;
+        g.setObserver(&rec);
+
+        g.setText(1, 2, "a");
+        g.setBackColor(2, 1, 255);
+        QCOMPARE(rec.events, QStringList({"cell 1,2", "cell 2,1"}));
+        rec.events.clear();
+
+        g.setRowCount(3);
+        g.setColumnCount(1);
+        g.setRowCount(3); // no change, nothing to say
+        QCOMPARE(rec.events, QStringList({"about", "reset", "about", "reset"}));
+        rec.events.clear();
+
+        {
+            GridBatch outer(g);
+            g.setText(1, 1, "b");
+            {
+                GridBatch inner(g);
+                g.setRowCount(10);
+                g.setLocked(2, 1);
+            }
+            QCOMPARE(rec.events, QStringList({"about"}));
+            QVERIFY(g.loadBytes("x\ty\r\n").ok);
+        }
+        QCOMPARE(rec.events, QStringList({"about", "reset"}));
+        rec.events.clear();
+
+        QVERIFY(g.loadBytes("p\tq\r\n").ok);
+        QCOMPARE(rec.events, QStringList({"about", "reset"}));
+        rec.events.clear();
+        QVERIFY(!g.load("/nonexistent/Artraits.txt").ok);
+        QVERIFY(rec.events.isEmpty());
+    }
+
+    void copiesCarryContentNotObserver()
+    {
+        Grid source = filled(3, 2);
+        source.setBackColor(2, 2, 255);
+        source.setLocked(1, 1);
+        Recorder sourceRec;
+        source.setObserver(&sourceRec);
+
+        Grid copy(source);
+        copy.setText(1, 1, "changed");
+        QVERIFY(sourceRec.events.isEmpty());
+        QCOMPARE(source.text(1, 1), "1.1");
+
+        Grid target(1, 1);
+        Recorder targetRec;
+        target.setObserver(&targetRec);
+        target = source;
+        QCOMPARE(targetRec.events, QStringList({"about", "reset"}));
+        QVERIFY(sourceRec.events.isEmpty());
+        QCOMPARE(target.text(3, 2), "3.2");
+        QCOMPARE(target.backColor(2, 2), 255u);
+        QVERIFY(target.isLocked(1, 1));
+        target.setText(2, 1, "t");
+        QCOMPARE(targetRec.events.last(), "cell 2,1");
+        QCOMPARE(source.text(2, 1), "2.1");
+    }
+
+    void textTestsOnLoadedAndEditedCells()
+    {
+        Grid g;
+        QVERIFY(g.loadBytes("x\t \t\tcaf\xe9\r\n").ok);
+        QVERIFY(g.textEquals(1, 1, QLatin1StringView("x")));
+        QVERIFY(!g.textEquals(1, 2, QLatin1StringView("x")));
+        QVERIFY(g.textEquals(1, 2, QLatin1StringView(" ")));
+        QVERIFY(g.isEmptyText(1, 3));
+        QVERIFY(g.textEquals(1, 3, QLatin1StringView("")));
+        QVERIFY(g.textEquals(1, 4, QLatin1StringView("caf\xe9")));
+        QCOMPARE(g.text(1, 4), QString::fromUtf8("café"));
+        g.setText(1, 1, " ");
+        QVERIFY(g.textEquals(1, 1, QLatin1StringView(" ")));
+        g.setText(1, 1, "");
+        QVERIFY(g.isEmptyText(1, 1));
+        g.setText(1, 3, "x");
+        QVERIFY(g.textEquals(1, 3, QLatin1StringView("x")));
+        QVERIFY(!g.isEmptyText(1, 3));
+    }
+
+    void editedTextsSurviveReshapes()
+    {
+        Grid g = filled(5, 5);
+        g.setRowCount(3);
+        g.setColumnCount(7);
+        g.setText(3, 7, "late");
+        g.setColumnCount(6);
+        g.setRowCount(8);
+        for (int r = 1; r <= 3; ++r) {
+            for (int c = 1; c <= 5; ++c)
+                QCOMPARE(g.text(r, c), QStringLiteral("%1.%2").arg(r).arg(c));
+        }
+        QCOMPARE(g.text(3, 6), QString());
+        QCOMPARE(g.text(8, 1), QString());
+    }
+};
+
+QTEST_APPLESS_MAIN(GridTest)
+#include "tst_grid.moc"

@@ -1,0 +1,555 @@
+#include "table_compare.h"
+#include "tables/grid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace gildrake;
+using gildrake::test::cellDifference;
+
+namespace
+{
+
+const QString Fixtures = QStringLiteral(GILDRAKE_FIXTURES);
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return f.readAll();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// The cells of a grid as rows of texts, to compare with a table of cases.
+QList<QStringList> cellsOf(const Grid& g)
+{
+    QList<QStringList> rows;
+    for (int r = 1; r <= g.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 1; c <= g.columnCount(); ++c)
+            row << g.text(r, c);
+        rows << row;
+    }
+    return rows;
+}
+
+// Saves, reloads, and says where the reloaded table differs.
+QString reloadDifference(const Grid& g)
+{
+    QByteArray bytes;
+    QString error;
+    if (!g.toBytes(&bytes, &error))
+        return "refused: " + error;
+    Grid back;
+    if (!back.loadBytes(bytes).ok)
+        return "reload failed";
+    return cellDifference(g, back);
+}
+
+// Makes writes past `bytes` fail for this process, as a full disk would.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_previousHandler)(int) = nullptr;
+};
+
+} // namespace
+
+using Rows = QList<QStringList>;
+
+class TabFileTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rowsAndFields_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<bool>("crlf");
+        QTest::newRow("empty file") << QByteArray() << Rows{} << false;
+        QTest::newRow("one row with CR LF") << QByteArray("a\r\n") << Rows{{"a"}} << true;
+        QTest::newRow("empty last row") << QByteArray("a\r\n\r\n") << Rows{{"a"}, {""}} << true;
+        QTest::newRow("no final line end") << QByteArray("a") << Rows{{"a"}} << false;
+        QTest::newRow("widest row sets the columns")
+            << QByteArray("a\tb\tc\r\nd\r\n\te\r\n")
+            << Rows{{"a", "b", "c"}, {"d", "", ""}, {"", "e", ""}} << true;
+        QTest::newRow("CR LF mode keeps lone LF and CR")
+            << QByteArray("a\nb\tc\rd\r\ne\n\r\n") << Rows{{"a\nb", "c\rd"}, {"e\n", ""}} << true;
+        QTest::newRow("CR LF mode ignores quotes")
+            << QByteArray("\"a\r\nb\"\r\n") << Rows{{"\"a"}, {"b\""}} << true;
+        QTest::newRow("CR before CR LF") << QByteArray("a\r\r\nb") << Rows{{"a\r"}, {"b"}} << true;
+        QTest::newRow("LF mode") << QByteArray("a\tb\nc\n") << Rows{{"a", "b"}, {"c", ""}} << false;
+        QTest::newRow("LF mode: quoted LF stays in the cell")
+            << QByteArray("n\t\"un\ndeux\"\nm\t\"trois\"\n")
+            << Rows{{"n", "\"un\ndeux\""}, {"m", "\"trois\""}} << false;
+        QTest::newRow("LF mode: quote closed by a tab")
+            << QByteArray("\"a\nb\"\tc\nd") << Rows{{"\"a\nb\"", "c"}, {"d", ""}} << false;
+        QTest::newRow("LF mode: quote closed at the end of the file")
+            << QByteArray("x\t\"a\nb\"") << Rows{{"x", "\"a\nb\""}} << false;
+        QTest::newRow("LF mode: unclosed quote is ordinary")
+            << QByteArray("\"a\nb\tc\n") << Rows{{"\"a", ""}, {"b", "c"}} << false;
+        QTest::newRow("LF mode: inner quote does not close")
+            << QByteArray("\"a\"b\nc\"\n") << Rows{{"\"a\"b\nc\""}} << false;
+        QTest::newRow("LF mode: quote inside a field opens nothing")
+            << QByteArray("a\"\nb\"\n") << Rows{{"a\""}, {"b\""}} << false;
+        QTest::newRow("LF mode: lone CR is text")
+            << QByteArray("a\rb\n") << Rows{{"a\rb"}} << false;
+        QTest::newRow("BOM only") << QByteArray("\xEF\xBB\xBF") << Rows{} << false;
+        QTest::newRow("U+FEFF at the start of cells")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                          "a\t\xEF\xBB\xBF\xEF\xBB\xBF"
+                          "b\r\n")
+            << Rows{{QChar(0xFEFF) + QString("a"), QString(2, QChar(0xFEFF)) + "b"}} << true;
+    }
+    void rowsAndFields()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(Rows, rows);
+        QFETCH(bool, crlf);
+        Grid g;
+        QVERIFY(g.loadBytes(bytes).ok);
+        QCOMPARE(cellsOf(g), rows);
+        QCOMPARE(g.crlfMode(), crlf);
+        // And every one of them comes back cell for cell.
+        QCOMPARE(reloadDifference(g), QString());
+    }
+
+    void encodingDetection_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("utf8");
+        QTest::addColumn<bool>("bom");
+        QTest::addColumn<QString>("firstCell");
+        QTest::newRow("pure ASCII") << QByteArray("abc\r\n") << false << false << "abc";
+        QTest::newRow("Windows-1252")
+            << QByteArray("caf\xE9 \x9C\x80\r\n") << false << false << QString::fromUtf8("café œ€");
+        QTest::newRow("undefined bytes") << QByteArray("\x81\x8D\x8F\x90\x9D") << false << false
+                                         << QString::fromUtf16(u"\u0081\u008D\u008F\u0090\u009D");
+        QTest::newRow("valid UTF-8")
+            << QByteArray("caf\xC3\xA9\r\n") << true << false << QString::fromUtf8("café");
+        QTest::newRow("UTF-8 then one bad byte") << QByteArray("caf\xC3\xA9\tcaf\xE9\r\n") << false
+                                                 << false << QString::fromUtf8("cafÃ©");
+        QTest::newRow("overlong form is not UTF-8")
+            << QByteArray("\xC0\xAF") << false << false << QString::fromUtf8("À¯");
+        QTest::newRow("encoded surrogate is not UTF-8")
+            << QByteArray("\xED\xA0\x80") << false << false << QString::fromUtf8("í\u00A0€");
+        QTest::newRow("BOM") << QByteArray("\xEF\xBB\xBF"
+                                           "abc\r\n")
+                             << true << true << "abc";
+        QTest::newRow("BOM then a kept U+FEFF") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFz") << true
+                                                << true << QChar(0xFEFF) + QString("z");
+    }
+    void encodingDetection()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, utf8);
+        QFETCH(bool, bom);
+        QFETCH(QString, firstCell);
+        Grid g;
+        QVERIFY(g.loadBytes(bytes).ok);
+        QCOMPARE(g.encoding() == TextEncoding::Utf8, utf8);
+        QCOMPARE(g.hasBom(), bom);
+        QCOMPARE(g.text(1, 1), firstCell);
+        QByteArray saved;
+        QVERIFY(g.toBytes(&saved));
+        QCOMPARE(saved, bytes);
+    }
+
+    void fixtureReadsLikeTheGameFile()
+    {
+        Grid g;
+        QVERIFY(g.load(Fixtures + "/Artraits.txt").ok);
+        QCOMPARE(g.rowCount(), 62);
+        QCOMPARE(g.columnCount(), 24);
+        QCOMPARE(g.encoding(), TextEncoding::Windows1252);
+        QCOMPARE(g.text(52, 1), QString::fromUtf8("Médaille du courage"));
+        QCOMPARE(g.text(2, 9), "Main droite");
+        QCOMPARE(g.text(10, 10), " x ");
+        QCOMPARE(g.text(40, 24), QString());
+        QVERIFY(g.text(52, 24).contains('\n'));
+
+        // The same table in the other forms reads to the same cells.
+        for (const char* other : {"artraits_lf.txt", "artraits_utf8_bom.txt"}) {
+            Grid o;
+            QVERIFY(o.load(Fixtures + "/" + other).ok);
+            QCOMPARE(cellDifference(g, o), QString());
+        }
+    }
+
+    void unEditedFixturesSaveByteForByte_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char* name :
+             {"Artraits.txt", "artraits_utf8_bom.txt", "short.txt", "two_lines.txt",
+              "(TXT_Essai)_Artraits.scp", "malformed/invalid_utf8.txt", "malformed/nul_bytes.txt",
+              "malformed/one_line.txt", "malformed/empty.txt"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void unEditedFixturesSaveByteForByte()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QByteArray original = readAll(Fixtures + "/" + name);
+        Grid g;
+        QVERIFY(g.load(Fixtures + "/" + name).ok);
+        QString error;
+        QVERIFY2(g.save(dir.filePath("out"), &error), qPrintable(error));
+        QCOMPARE(readAll(dir.filePath("out")), original);
+    }
+
+    // Every fixture (the fuzzer's past finds included) gives a table that reads back.
+    void everyFixtureReadsBack_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const QString& sub :
+             {QString(), QStringLiteral("/malformed"), QStringLiteral("/fuzz-regressions")}) {
+            const QDir dir(Fixtures + sub);
+            for (const QString& f : dir.entryList(QDir::Files))
+                QTest::newRow(qPrintable(sub + "/" + f)) << dir.filePath(f);
+        }
+    }
+    void everyFixtureReadsBack()
+    {
+        QFETCH(QString, path);
+        Grid g;
+        QVERIFY(g.loadBytes("kept\r\n").ok);
+        const LoadResult r = g.load(path);
+        if (!r.ok) {
+            // Only a refusal with a reason, and the table stays as it was.
+            QVERIFY(!r.error.isEmpty());
+            QCOMPARE(g.text(1, 1), "kept");
+            return;
+        }
+        QCOMPARE(reloadDifference(g), QString());
+    }
+
+    void lfTableSavesInCrLfAndReadsBack()
+    {
+        Grid g;
+        QVERIFY(g.load(Fixtures + "/artraits_lf.txt").ok);
+        QVERIFY(!g.crlfMode());
+        QByteArray bytes;
+        QVERIFY(g.toBytes(&bytes));
+        QCOMPARE(bytes, readAll(Fixtures + "/Artraits.txt"));
+    }
+
+    void editsReadBackCellForCell_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::newRow("Windows-1252") << "Artraits.txt";
+        QTest::newRow("UTF-8 with BOM") << "artraits_utf8_bom.txt";
+        QTest::newRow("LF mode") << "artraits_lf.txt";
+    }
+    void editsReadBackCellForCell()
+    {
+        QFETCH(QString, fixture);
+        Grid g;
+        QVERIFY(g.load(Fixtures + "/" + fixture).ok);
+        const QString badge = QString::fromUtf8("\"{Médaille du Courage}\n\nLa médaille du courage "
+                                                "augmente votre Moral de +1\nEt immunise vos "
+                                                "troupes contre les sorts d'Esprit.\"");
+        g.setText(52, 24, badge);
+        g.setText(3, 10, "x");
+        g.setText(4, 1, "\"ouvre");
+        g.setText(5, 2, "fin\r");
+        g.setText(6, 2, "\ndebut");
+        g.setText(7, 24, QString::fromUtf8("€ œ Ÿ ’ « ç »"));
+        g.setText(8, 1, "");
+        g.setText(40, 24, "now longer than it was read");
+        g.setRowCount(64);
+        g.setText(64, 3, "x");
+        QCOMPARE(reloadDifference(g), QString());
+
+        QTemporaryDir dir;
+        QVERIFY(g.save(dir.filePath("(TXT_Essai)_Artraits.scp")));
+        Grid back;
+        QVERIFY(back.load(dir.filePath("(TXT_Essai)_Artraits.scp")).ok);
+        QCOMPARE(back.text(52, 24), badge);
+        QCOMPARE(back.encoding(), g.encoding());
+        QCOMPARE(back.hasBom(), g.hasBom());
+        QCOMPARE(cellDifference(g, back), QString());
+    }
+
+    // Tables the writer mends so that they still read back cell for cell.
+    void writtenSoThatItReadsBack_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("single row gets an LF")
+            << QByteArray("a\tb") << 1 << 2 << "b\nc" << QByteArray("a\tb\nc\r\n");
+        QTest::newRow("single row keeps its quoted LF")
+            << QByteArray("\"a\nb\"") << 1 << 2 << "" << QByteArray("\"a\nb\"");
+        QTest::newRow("last row emptied")
+            << QByteArray("a\r\nb") << 2 << 1 << "" << QByteArray("a\r\n\r\n");
+        QTest::newRow("only row emptied") << QByteArray("a") << 1 << 1 << "" << QByteArray("\r\n");
+        QTest::newRow("UTF-8 text starting with U+FEFF")
+            << QByteArray("\xC3\xA9\r\n") << 1 << 1 << QChar(0xFEFF) + QString("a")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                          "a\r\n");
+    }
+    void writtenSoThatItReadsBack()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, row);
+        QFETCH(int, col);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, saved);
+        Grid g;
+        QVERIFY(g.loadBytes(bytes).ok);
+        g.setText(row, col, text);
+        QByteArray out;
+        QVERIFY(g.toBytes(&out));
+        QCOMPARE(out, saved);
+        QCOMPARE(reloadDifference(g), QString());
+    }
+
+    // What cannot be written faithfully is refused, and an earlier file stays whole.
+    void refusedTexts_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("tab") << QByteArray("a\tb\r\n") << "x\ty";
+        QTest::newRow("CR LF") << QByteArray("a\tb\r\n") << "x\r\ny";
+        QTest::newRow("outside Windows-1252")
+            << QByteArray("a\tb\r\n") << QString::fromUtf8("日本");
+        QTest::newRow("C1 control Windows-1252 lacks")
+            << QByteArray("a\tb\r\n") << QString(QChar(0x80));
+        QTest::newRow("lone surrogate in UTF-8") << QByteArray("\xEF\xBB\xBF"
+                                                               "a\tb\r\n")
+                                                 << QString(QChar(0xD800));
+        QTest::newRow("Windows-1252 that would read as UTF-8")
+            << QByteArray("a\tb\r\n") << QString::fromUtf8("Ã©");
+        QTest::newRow("Windows-1252 starting like a BOM")
+            << QByteArray("a\tb\r\n") << QString::fromUtf8("ï»¿\xC3\xA9");
+    }
+    void refusedTexts()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        Grid g;
+        QVERIFY(g.loadBytes(bytes).ok);
+        g.setText(1, 1, text);
+        QVERIFY(!g.canEncode(text) || text.contains('\t') || text.contains("\r\n") ||
+                text.startsWith(QChar(0xC3)) || text.startsWith(QChar(0xEF)));
+        QByteArray out = "untouched";
+        QString error;
+        QVERIFY(!g.toBytes(&out, &error));
+        QVERIFY(error.startsWith("Impossible d'enregistrer le tableau"));
+        QCOMPARE(out, QByteArray("untouched"));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("(TXT_a)_Artraits.scp");
+        writeAll(path, "earlier");
+        QVERIFY(!g.save(path, &error));
+        QCOMPARE(readAll(path), QByteArray("earlier"));
+    }
+
+    void canEncode()
+    {
+        Grid cp;
+        QVERIFY(cp.canEncode(QString::fromUtf8("é€œŸ’")));
+        QVERIFY(cp.canEncode(QString::fromUtf16(u"\u0081\u009D")));
+        QVERIFY(!cp.canEncode(QString::fromUtf8("ĉ")));
+        QVERIFY(!cp.canEncode(QString::fromUtf8("😀")));
+        Grid utf8;
+        QVERIFY(utf8.loadBytes("\xEF\xBB\xBF").ok);
+        QVERIFY(utf8.canEncode(QString::fromUtf8("ĉ😀")));
+        QVERIFY(!utf8.canEncode(QString(QChar(0xDC00))));
+        QVERIFY(!utf8.canEncode(QString(QChar(0xD800)) + "a"));
+    }
+
+    void badInputGivesATable_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("megabyte line") << QByteArray(2 << 20, 'a');
+        QTest::newRow("megabyte of tabs") << QByteArray(1 << 20, '\t');
+        QTest::newRow("many lone quotes in LF mode")
+            << QByteArray(1 << 20, '"').replace(QByteArray("\"\"\"\""), QByteArray("\"a\t\n"));
+        QTest::newRow("quote after quote") << QByteArray(1 << 20, '"');
+        QByteArray binary(1 << 16, 0);
+        for (int i = 0; i < binary.size(); ++i)
+            binary[i] = char((i * 7919) >> 3);
+        QTest::newRow("binary") << binary;
+        QTest::newRow("NUL bytes") << QByteArray(1000, '\0');
+        QTest::newRow("truncated UTF-8") << QByteArray("\xEF\xBB\xBF\xE2\x82");
+    }
+    void badInputGivesATable()
+    {
+        QFETCH(QByteArray, bytes);
+        Grid g;
+        QVERIFY(g.loadBytes(bytes).ok);
+        QVERIFY(g.rowCount() >= 1);
+        QCOMPARE(reloadDifference(g), QString());
+    }
+
+    void fileOverTheLimitIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("huge.txt");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(Grid::MaxFileSize + 1)); // sparse: nothing is written
+        f.close();
+        Grid g;
+        QVERIFY(g.loadBytes("kept\r\n").ok);
+        const LoadResult r = g.load(path);
+        QVERIFY(!r.ok);
+        QVERIFY(r.error.contains("trop volumineux"));
+        QCOMPARE(g.text(1, 1), "kept");
+    }
+
+    void tooManyCellsAreRefused()
+    {
+        // 6,000 fields on one line and 6,000 lines: 36 million cells from 12 KB.
+        const QByteArray bytes = QByteArray(6000, '\t') + QByteArray(6000, '\n');
+        Grid g;
+        QVERIFY(g.loadBytes("kept\r\n").ok);
+        const LoadResult r = g.loadBytes(bytes);
+        QVERIFY(!r.ok);
+        QVERIFY(r.error.contains("trop de cellules"));
+        QCOMPARE(g.text(1, 1), "kept");
+        QVERIFY(g.loadBytes(QByteArray(6000, '\t') + QByteArray(4000, '\n')).ok);
+        QCOMPARE(g.rowCount(), 4000);
+        QCOMPARE(g.columnCount(), 6001);
+    }
+
+    void unreadablePathsAreRefused_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("missing file") << "missing.txt";
+        QTest::newRow("folder") << ".";
+        QTest::newRow("under a file") << "plain/Artraits.txt";
+    }
+    void unreadablePathsAreRefused()
+    {
+        QFETCH(QString, relative);
+        QTemporaryDir dir;
+        writeAll(dir.filePath("plain"), "x");
+        Grid g;
+        QVERIFY(g.loadBytes("kept\r\n").ok);
+        const LoadResult r = g.load(dir.filePath(relative));
+        QVERIFY(!r.ok);
+        QVERIFY(r.error.startsWith("Impossible de lire le fichier"));
+        QCOMPARE(g.rowCount(), 1);
+        QCOMPARE(g.text(1, 1), "kept");
+    }
+
+    void failedSaveKeepsTheEarlierFile()
+    {
+        QTemporaryDir dir;
+        Grid g;
+        QVERIFY(g.load(Fixtures + "/Artraits.txt").ok);
+
+        // A folder that is a regular file: nothing can be created under it.
+        writeAll(dir.filePath("plain"), "x");
+        QString error;
+        QVERIFY(!g.save(dir.filePath("plain/(TXT_a)_Artraits.scp"), &error));
+        QVERIFY(error.startsWith("Impossible d'écrire le fichier : "));
+        QVERIFY(!g.save(dir.filePath("no/such/folder/out.scp"), &error));
+        QVERIFY(error.startsWith("Impossible d'écrire le fichier : "));
+
+        // A write that fails half-way (here a file size limit, as a full disk would).
+        const QString path = dir.filePath("(TXT_a)_Artraits.scp");
+        writeAll(path, "earlier save");
+        {
+            FileSizeLimit limit(1000);
+            QVERIFY(!g.save(path, &error));
+        }
+        QVERIFY(error.startsWith("Impossible d'écrire le fichier : "));
+        QCOMPARE(readAll(path), QByteArray("earlier save"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no temporary left
+
+        QVERIFY(g.save(path, &error));
+        QCOMPARE(readAll(path), readAll(Fixtures + "/Artraits.txt"));
+    }
+
+    // Construction loads one file four times into two grids: they share it, and stay apart.
+    void gridsOfOneFileStayIndependent()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Artraits.txt");
+        QVERIFY(QFile::copy(Fixtures + "/Artraits.txt", path));
+        Grid work, backup;
+        QVERIFY(work.load(path).ok);
+        QVERIFY(work.load(path).ok);
+        QVERIFY(backup.load(path).ok);
+        const Grid pristine(backup);
+
+        work.setText(52, 24, "badge");
+        work.setText(3, 9, " ");
+        QCOMPARE(backup.text(52, 24), pristine.text(52, 24));
+        QCOMPARE(backup.text(3, 9), "x");
+        Grid copy(work);
+        copy.setRowCount(10);
+        QCOMPARE(work.rowCount(), 62);
+        QCOMPARE(work.text(52, 24), "badge");
+        backup.setColumnCount(30);
+        QCOMPARE(cellDifference(backup, pristine), QString());
+
+        // Loading again drops every edit.
+        QVERIFY(work.load(path).ok);
+        QCOMPARE(cellDifference(work, pristine), QString());
+
+        // Same size, other bytes: read anew, not taken from the earlier load.
+        QByteArray changed = readAll(path);
+        changed[changed.indexOf("Main droite")] = 'N';
+        writeAll(path, changed);
+        Grid other;
+        QVERIFY(other.load(path).ok);
+        QCOMPARE(other.text(2, 9), "Nain droite");
+        QCOMPARE(work.text(2, 9), "Main droite");
+        QVERIFY(work.load(path).ok);
+        QCOMPARE(work.text(2, 9), "Nain droite");
+    }
+
+    void largeTable()
+    {
+        // No 16-bit limit anywhere.
+        QByteArray bytes;
+        for (int r = 1; r <= 200000; ++r)
+            bytes += "n" + QByteArray::number(r) + "\t500\tx\t \r\n";
+        Grid g;
+        QVERIFY(g.loadBytes(bytes).ok);
+        QCOMPARE(g.rowCount(), 200000);
+        QCOMPARE(g.text(200000, 1), "n200000");
+        QCOMPARE(g.text(40000, 3), "x");
+        QByteArray out;
+        QVERIFY(g.toBytes(&out));
+        QCOMPARE(out, bytes);
+    }
+};
+
+QTEST_APPLESS_MAIN(TabFileTest)
+#include "tst_tab_file.moc"

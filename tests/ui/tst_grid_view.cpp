@@ -1,0 +1,278 @@
+#include "tables/grid.h"
+#include "tables/trait_layout.h"
+#include "ui/grid_model.h"
+#include "ui/grid_view.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QtTest>
+
+#include <memory>
+
+using namespace gildrake;
+
+// What the handlers would see when an event arrives.
+struct Seen {
+    int col = 0; // or the key code of a KeyUp
+    int row = 0;
+    int activeRow = 0;
+    QString cellText; // the clicked cell's text at the time of the event
+};
+
+class GridViewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void modelPassesTheTester();
+    void clickComesAfterTheRowMoved_data();
+    void clickComesAfterTheRowMoved();
+    void keyUpComesAfterTheRowMoved_data();
+    void keyUpComesAfterTheRowMoved();
+    void autoRepeatRaisesNoKeyUp();
+    void clickTogglesCheckBox();
+    void spaceLeavesCheckBoxAlone();
+    void activeRowAfterEmptyAndRefill();
+    void backgroundColour_data();
+    void backgroundColour();
+    void bigRefillIsOneReset();
+    void columnsKeepTheirProportions();
+
+private:
+    void fill(int rows);
+    void click(int row, int col);
+
+    Grid m_grid;
+    std::unique_ptr<GridView> m_view;
+    std::vector<Seen> m_clicks;
+    std::vector<Seen> m_keys;
+    std::vector<int> m_keyShifts;
+};
+
+void GridViewTest::init()
+{
+    m_grid = Grid();
+    m_grid.setColumnCount(2);
+    fill(6);
+    m_view = std::make_unique<GridView>(
+        m_grid, QStringList{QStringLiteral("..."), QStringLiteral("Nom des Artefacts...")},
+        QList<double>{5.25, 47.35});
+    m_view->resize(414, 137);
+    m_clicks.clear();
+    m_keys.clear();
+    m_keyShifts.clear();
+    connect(m_view.get(), &GridView::Click, this, [this](int col, int row) {
+        m_clicks.push_back({col, row, m_grid.activeRow(), m_grid.text(row, col)});
+    });
+    connect(m_view.get(), &GridView::KeyUp, this, [this](int key, int shift) {
+        m_keys.push_back({key, 0, m_grid.activeRow(), {}});
+        m_keyShifts.push_back(shift);
+    });
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+}
+
+void GridViewTest::cleanup()
+{
+    m_view.reset();
+}
+
+void GridViewTest::fill(int rows)
+{
+    GridBatch batch(m_grid);
+    m_grid.setRowCount(rows);
+    for (int r = 1; r <= rows; ++r)
+        m_grid.setText(r, 2, QStringLiteral("Artefact %1").arg(r));
+}
+
+void GridViewTest::click(int row, int col)
+{
+    const QRect cell = m_view->visualRect(m_view->model()->index(row - 1, col - 1));
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+void GridViewTest::modelPassesTheTester()
+{
+    QAbstractItemModelTester tester(m_view->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_grid.setText(2, 2, QStringLiteral("changé"));
+    m_grid.makeCheckBox(1, 1, QStringLiteral("Autorisation"));
+    m_grid.setBackColor(3, 1, layout::MarkerColor);
+    fill(0);
+    fill(40);
+    m_grid.setRowCount(3);
+    QVERIFY(m_grid.load(QStringLiteral("/no/such/file")).ok == false);
+}
+
+// The artifact list reads the active row: it must already be the clicked one.
+void GridViewTest::clickComesAfterTheRowMoved_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("col");
+    QTest::newRow("name cell") << 4 << 2;
+    QTest::newRow("marker cell") << 2 << 1;
+    QTest::newRow("last row") << 6 << 2;
+}
+
+void GridViewTest::clickComesAfterTheRowMoved()
+{
+    QFETCH(int, row);
+    QFETCH(int, col);
+    click(row, col);
+    QCOMPARE(m_clicks.size(), size_t(1));
+    QCOMPARE(m_clicks[0].col, col);
+    QCOMPARE(m_clicks[0].row, row);
+    QCOMPARE(m_clicks[0].activeRow, row);
+}
+
+void GridViewTest::keyUpComesAfterTheRowMoved_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("activeRow");
+    QTest::addColumn<int>("shift");
+    QTest::newRow("down") << int(Qt::Key_Down) << 0 << 4 << 0;
+    QTest::newRow("up") << int(Qt::Key_Up) << 0 << 2 << 0;
+    QTest::newRow("shift+down") << int(Qt::Key_Down) << int(Qt::ShiftModifier) << 4 << 1;
+    QTest::newRow("ctrl+end") << int(Qt::Key_End) << int(Qt::ControlModifier) << 6 << 2;
+    QTest::newRow("no move") << int(Qt::Key_F5) << 0 << 3 << 0;
+}
+
+void GridViewTest::keyUpComesAfterTheRowMoved()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, activeRow);
+    QFETCH(int, shift);
+    click(3, 2);
+    m_keys.clear();
+    QTest::keyClick(m_view.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    // A modifier raises its own KeyUp after the key's.
+    QCOMPARE(m_keys.size(), size_t(modifiers ? 2 : 1));
+    QCOMPARE(m_keys[0].col, key);
+    QCOMPARE(m_keys[0].activeRow, activeRow);
+    QCOMPARE(m_keyShifts[0], shift);
+}
+
+void GridViewTest::autoRepeatRaisesNoKeyUp()
+{
+    QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(m_view.get(), &repeat);
+    QVERIFY(m_keys.empty());
+}
+
+// The slot table's handler reads the box after the click, so the toggle comes first.
+void GridViewTest::clickTogglesCheckBox()
+{
+    for (int r = 1; r <= 3; ++r) {
+        m_grid.makeCheckBox(r, 1, QStringLiteral("Autorisation"));
+        m_grid.setText(r, 1, QStringLiteral("0"));
+    }
+    const QModelIndex box = m_view->model()->index(1, 0);
+    QCOMPARE(box.data(Qt::DisplayRole).toString(), QStringLiteral("Autorisation"));
+    QCOMPARE(box.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+
+    click(2, 1);
+    QCOMPARE(m_grid.text(2, 1), QStringLiteral("1"));
+    QCOMPARE(box.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    click(2, 1);
+    QCOMPARE(m_grid.text(2, 1), QStringLiteral("0"));
+    QCOMPARE(m_clicks.size(), size_t(2));
+    QCOMPARE(m_clicks[0].cellText, QStringLiteral("1"));
+    QCOMPARE(m_clicks[1].cellText, QStringLiteral("0"));
+
+    // Only the clicked box moves, and a click beside the boxes changes no text.
+    QCOMPARE(m_grid.text(1, 1), QStringLiteral("0"));
+    QCOMPARE(m_grid.text(3, 1), QStringLiteral("0"));
+    click(2, 2);
+    QCOMPARE(m_grid.text(2, 2), QStringLiteral("Artefact 2"));
+    QCOMPARE(m_clicks.size(), size_t(3));
+
+    // Not editable in any other way.
+    QVERIFY(!(box.flags() & Qt::ItemIsEditable));
+    QVERIFY(!(m_view->model()->index(1, 1).flags() & Qt::ItemIsEditable));
+}
+
+void GridViewTest::spaceLeavesCheckBoxAlone()
+{
+    m_grid.makeCheckBox(1, 1, QStringLiteral("Autorisation"));
+    m_grid.setText(1, 1, QStringLiteral("0"));
+    m_view->setCurrentIndex(m_view->model()->index(0, 0));
+    QTest::keyClick(m_view.get(), Qt::Key_Space);
+    QCOMPARE(m_grid.text(1, 1), QStringLiteral("0"));
+    QVERIFY(m_clicks.empty());
+}
+
+void GridViewTest::activeRowAfterEmptyAndRefill()
+{
+    click(5, 2);
+    QCOMPARE(m_grid.activeRow(), 5);
+    fill(0);
+    QCOMPARE(m_grid.activeRow(), 0);
+    QVERIFY(!m_view->currentIndex().isValid());
+    fill(4);
+    QCOMPARE(m_grid.activeRow(), 1);
+    QCOMPARE(m_view->currentIndex().row(), 0);
+    // The next key starts from the first row, not from where the user was before.
+    QTest::keyClick(m_view.get(), Qt::Key_Down);
+    QCOMPARE(m_keys.back().activeRow, 2);
+}
+
+void GridViewTest::backgroundColour_data()
+{
+    QTest::addColumn<uint>("number");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("marker 255 is red") << uint(layout::MarkerColor) << QColor(255, 0, 0);
+    QTest::newRow("high byte is blue") << 0xFF0000u << QColor(0, 0, 255);
+    QTest::newRow("mixed") << 0x336699u << QColor(0x99, 0x66, 0x33);
+}
+
+void GridViewTest::backgroundColour()
+{
+    QFETCH(uint, number);
+    QFETCH(QColor, colour);
+    m_grid.setBackColor(2, 1, number);
+    const QModelIndex cell = m_view->model()->index(1, 0);
+    QCOMPARE(cell.data(Qt::BackgroundRole).value<QBrush>().color(), colour);
+    // And it is what the user sees, not just what the model says.
+    const QImage shot = m_view->viewport()->grab().toImage();
+    const QRect r = m_view->visualRect(cell);
+    QCOMPARE(QColor(shot.pixel(r.left() + 3, r.top() + 3)), colour);
+}
+
+// Construction fills the list inside a batch; the view must see one reset, not a signal
+// per row, and stay on a fixed row height whatever the texts hold.
+void GridViewTest::bigRefillIsOneReset()
+{
+    QSignalSpy resets(m_view->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(m_view->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy changes(m_view->model(), &QAbstractItemModel::dataChanged);
+    fill(32766);
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(inserts.size(), 0);
+    QCOMPARE(changes.size(), 0);
+    QCOMPARE(m_view->model()->rowCount(), 32766);
+    m_grid.setText(2, 2, QStringLiteral("deux\nlignes"));
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(m_view->rowHeight(1), m_view->rowHeight(0));
+    m_view->scrollToBottom();
+    QCOMPARE(m_view->rowAt(m_view->viewport()->height() - 2) + 1, 32766);
+}
+
+void GridViewTest::columnsKeepTheirProportions()
+{
+    for (int width : {414, 300, 600}) {
+        m_view->resize(width, 137);
+        const int viewport = m_view->viewport()->width();
+        const int first = m_view->columnWidth(0);
+        QVERIFY2(qAbs(first - viewport * 5.25 / 52.6) <= 1,
+                 qPrintable(QStringLiteral("%1: %2 of %3").arg(width).arg(first).arg(viewport)));
+        QCOMPARE(first + m_view->columnWidth(1), viewport);
+    }
+}
+
+QTEST_MAIN(GridViewTest)
+#include "tst_grid_view.moc"

@@ -1,0 +1,375 @@
+#include "support/scripted_dialogs.h"
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+using namespace gildrake;
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void geometry_data();
+    void geometry();
+    void captions_data();
+    void captions();
+    void captionsFitTheirBoxes();
+    void designedState_data();
+    void designedState();
+    void textBoxes_data();
+    void textBoxes();
+    void typingStopsAtTheLimit();
+    void tabOrder_data();
+    void tabOrder();
+    void windowAfterLoad();
+    void menu();
+    void grids();
+    void pictures();
+
+private:
+    QWidget* control(const QString& name) const;
+
+    testing::ScriptedDialogs m_dialogs;
+    testing::RecordingPointer m_pointer;
+    MainWindow* m_window = nullptr;
+};
+
+void MainWindowTest::init()
+{
+    m_window = new MainWindow(&m_dialogs, &m_pointer);
+}
+
+void MainWindowTest::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+}
+
+QWidget* MainWindowTest::control(const QString& name) const
+{
+    auto* w = m_window->findChild<QWidget*>(name);
+    if (!w)
+        qWarning("no control named %s", qPrintable(name));
+    return w;
+}
+
+// Position and size in twips as designed, inside the client area or the frame.
+void MainWindowTest::geometry_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    auto row = [](const char* name, int x, int y, int w, int h) {
+        QTest::newRow(name) << x << y << w << h;
+    };
+    row("Label1", 120, 105, 4590, 285);
+    row("txtFichierExt", 120, 345, 4275, 300);
+    row("cmdoFic", 4455, 345, 570, 315);
+    row("cmdLoad", 5130, 345, 1740, 315);
+    row("Label2", 120, 825, 5400, 285);
+    row("cmdConstruct", 120, 1080, 1935, 375);
+    row("Label3", 120, 1665, 5400, 285);
+    row("sprCreat", 120, 1920, 6210, 2055);
+    row("cmdPlus", 6360, 1920, 510, 285);
+    row("cmdMoins", 6360, 2235, 510, 285);
+    row("txtNewName", 1740, 4005, 1980, 285);
+    row("Label21", 120, 4050, 2265, 195);
+    row("fraRESS", 120, 4320, 6720, 1950);
+    row("Image1", 30, 6300, 5055, 735);
+    row("Label20", 5160, 6390, 1695, 255);
+    row("cmdCreer", 5160, 6630, 1695, 405);
+    row("sprValeurs", 120, 270, 6495, 1185);
+    row("Label19", 75, 1560, 1695, 270);
+    row("txtOR", 1470, 1500, 1065, 285);
+    row("Label4", 2670, 1560, 1695, 270);
+    row("txtClasse", 3975, 1500, 390, 285);
+}
+
+void MainWindowTest::geometry()
+{
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QWidget* c = control(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(c);
+    QCOMPARE(c->geometry(), QRect(x / 15, y / 15, w / 15, h / 15));
+}
+
+void MainWindowTest::captions_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<bool>("bold");
+    auto row = [](const char* name, const char* text, const char* tip, bool bold) {
+        QTest::newRow(name) << QString::fromUtf8(text) << QString::fromUtf8(tip) << bold;
+    };
+    row("Label1", "Etape n°1 : Localisation du fichier Building.txt", "", true);
+    row("cmdoFic", "...", "Rechercher le fichier \"CRTRAITS.txt\"", false);
+    row("cmdLoad", "Charger un 'spt'", "Permet de recharger un fichier de travail...", false);
+    row("Label2", "Etape n°2 : Extraction des entêtes et construction des choix", "", true);
+    row("cmdConstruct", "Construction...", "", false);
+    row("Label3", "Etape n°3 : Changements dans les données", "", true);
+    row("cmdPlus", "C+", "Valide les changement de cette ligne...", false);
+    row("cmdMoins", "C-", "Retour à la version originale de la ligne...", false);
+    row("Label21", "Nom de votre Fichier :", "", false);
+    row("fraRESS", "Données Paramétrables", "", true);
+    row("Label19", "Coût en Or__________", "", false);
+    row("Label4", "Classe__________", "", false);
+    row("Label20", "Etape n°4 : La FIN", "", true);
+    row("cmdCreer", "Création du fichier",
+        "Appuyez sur ce bouton pour déclencher la création de votre fichier et du texte "
+        "d'info...",
+        false);
+}
+
+void MainWindowTest::captions()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, toolTip);
+    QFETCH(bool, bold);
+    QWidget* c = control(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(c);
+    if (auto* label = qobject_cast<QLabel*>(c))
+        QCOMPARE(label->text(), text);
+    else if (auto* button = qobject_cast<QPushButton*>(c))
+        QCOMPARE(button->text(), text);
+    else if (auto* frame = qobject_cast<QGroupBox*>(c))
+        QCOMPARE(frame->title(), text);
+    else
+        QFAIL("not a captioned control");
+    QCOMPARE(c->toolTip(), toolTip);
+    QCOMPARE(c->font().bold(), bold);
+}
+
+// A caption cut at the edge of its box is a plain layout fault, so measure every one.
+void MainWindowTest::captionsFitTheirBoxes()
+{
+    for (QLabel* label : m_window->findChildren<QLabel*>()) {
+        // The underscore lines of the gold and class labels run on under their text boxes.
+        QString text = label->text();
+        while (text.endsWith(QLatin1Char('_')))
+            text.chop(1);
+        if (text.isEmpty())
+            continue;
+        const int needed = label->fontMetrics().horizontalAdvance(text);
+        QVERIFY2(needed <= label->width(), qPrintable(QStringLiteral("%1 needs %2 px of %3")
+                                                          .arg(label->objectName())
+                                                          .arg(needed)
+                                                          .arg(label->width())));
+    }
+    for (QPushButton* button : m_window->findChildren<QPushButton*>()) {
+        // Leave room for the button's own frame.
+        const int needed = button->fontMetrics().horizontalAdvance(button->text()) + 6;
+        QVERIFY2(needed <= button->width(), qPrintable(button->objectName()));
+    }
+    auto* frame = m_window->findChild<QGroupBox*>("fraRESS");
+    QVERIFY(frame->fontMetrics().horizontalAdvance(frame->title()) < frame->width() / 2);
+}
+
+void MainWindowTest::designedState_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("hidden");
+    auto row = [](const char* name, bool enabled, bool hidden) {
+        QTest::newRow(name) << enabled << hidden;
+    };
+    for (const char* name :
+         {"txtFichierExt", "cmdoFic", "cmdLoad", "cmdConstruct", "sprCreat", "txtNewName", "Image1",
+          "Label1", "Label2", "Label3", "Label20", "Label21"})
+        row(name, true, false);
+    row("cmdPlus", false, false);
+    row("cmdMoins", false, false);
+    row("cmdCreer", false, false);
+    row("fraRESS", true, true);
+}
+
+void MainWindowTest::designedState()
+{
+    QFETCH(bool, enabled);
+    QFETCH(bool, hidden);
+    m_window->show();
+    QWidget* c = control(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(c);
+    QCOMPARE(c->isEnabled(), enabled);
+    QCOMPARE(c->isHidden(), hidden);
+}
+
+void MainWindowTest::textBoxes_data()
+{
+    QTest::addColumn<int>("maxLength");
+    QTest::addColumn<bool>("rightAligned");
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("txtFichierExt") << 32767 << false << true;
+    QTest::newRow("txtNewName") << 16 << false << false;
+    QTest::newRow("txtOR") << 10 << true << false;
+    QTest::newRow("txtClasse") << 1 << true << true;
+}
+
+void MainWindowTest::textBoxes()
+{
+    QFETCH(int, maxLength);
+    QFETCH(bool, rightAligned);
+    QFETCH(bool, readOnly);
+    auto* box = m_window->findChild<QLineEdit*>(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(box);
+    QVERIFY(box->text().isEmpty());
+    QCOMPARE(box->maxLength(), maxLength);
+    QCOMPARE(bool(box->alignment() & Qt::AlignRight), rightAligned);
+    QCOMPARE(box->isReadOnly(), readOnly);
+    // Drawn above the labels they stand over.
+    const QObjectList siblings = box->parent()->children();
+    for (qsizetype i = siblings.indexOf(box) + 1; i < siblings.size(); ++i)
+        QVERIFY2(!qobject_cast<QLabel*>(siblings.at(i)), "a label is drawn over the box");
+}
+
+void MainWindowTest::typingStopsAtTheLimit()
+{
+    m_window->show();
+    MainParts& p = m_window->parts();
+    p.fraRESS->show();
+    QTest::keyClicks(p.txtNewName, QStringLiteral("abcdefghijklmnopqrstu"));
+    QCOMPARE(p.txtNewName->text(), QStringLiteral("abcdefghijklmnop"));
+    QTest::keyClicks(p.txtOR, QStringLiteral("123456789012"));
+    QCOMPARE(p.txtOR->text(), QStringLiteral("1234567890"));
+    QTest::keyClicks(p.txtFichierExt, QStringLiteral("abc"));
+    QVERIFY(p.txtFichierExt->text().isEmpty());
+}
+
+void MainWindowTest::tabOrder_data()
+{
+    QTest::addColumn<bool>("everythingOn");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("designed state")
+        << false << QStringList{"txtFichierExt", "cmdoFic",    "cmdConstruct",
+                                "sprCreat",      "txtNewName", "cmdLoad"};
+    QTest::newRow("panel shown, buttons enabled")
+        << true << QStringList{"txtFichierExt", "cmdoFic", "cmdConstruct", "sprCreat",
+                               "cmdCreer",      "txtOR",   "cmdPlus",      "cmdMoins",
+                               "txtNewName",    "cmdLoad", "sprValeurs",   "txtClasse"};
+}
+
+void MainWindowTest::tabOrder()
+{
+    QFETCH(bool, everythingOn);
+    QFETCH(QStringList, expected);
+    MainParts& p = m_window->parts();
+    if (everythingOn) {
+        p.fraRESS->show();
+        for (QPushButton* b : {p.cmdPlus, p.cmdMoins, p.cmdCreer})
+            b->setEnabled(true);
+    }
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QCOMPARE(QApplication::focusWidget(), p.txtFichierExt);
+
+    QStringList walked;
+    for (int i = 0; i < 2 * expected.size(); ++i) {
+        walked << QApplication::focusWidget()->objectName();
+        // A press alone: the release would reach the list's KeyUp handler, which is not
+        // under test here and may change the panel.
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(walked.join(' '), (expected + expected).join(' '));
+}
+
+void MainWindowTest::windowAfterLoad()
+{
+    const QString designed = QStringLiteral("Gildrake  (module de changement des Artefacts...)");
+    QCOMPARE(m_window->windowTitle(), designed);
+    m_window->parts().sprCreat.setRowCount(3);
+    m_window->show();
+    QCOMPARE(m_window->windowTitle(), designed + QStringLiteral(" v1.1"));
+    QCOMPARE(m_window->parts().sprCreat.rowCount(), 0);
+    QCOMPARE(m_window->parts().sprCreat.columnCount(), 2);
+
+    // A second show (after a minimise, say) must not run the load step again.
+    m_window->hide();
+    m_window->show();
+    QCOMPARE(m_window->windowTitle(), designed + QStringLiteral(" v1.1"));
+
+    QCOMPARE(m_window->centralWidget()->size(), QSize(459, 470));
+    QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
+    QCOMPARE(m_window->height() - m_window->menuBar()->height(), 470);
+    QVERIFY(!(m_window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(m_window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(m_window->windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(!m_window->windowIcon().isNull());
+    QVERIFY(QApplication::quitOnLastWindowClosed());
+}
+
+void MainWindowTest::menu()
+{
+    MainParts& p = m_window->parts();
+    QVERIFY(p.mnu_01 && p.mnu_01_1 && p.mnu_01_2);
+    QCOMPARE(p.mnu_01->text(), QStringLiteral("&Les AutoMods"));
+    QVERIFY(!p.mnu_01->isEnabled());
+    QVERIFY(m_window->menuBar()->actions().contains(p.mnu_01));
+    QCOMPARE(p.mnu_01->menu()->actions(), (QList<QAction*>{p.mnu_01_1, p.mnu_01_2}));
+    QCOMPARE(p.mnu_01_1->text(), QStringLiteral("&L'ambidextrie ---> (Par Tarvel)"));
+    QCOMPARE(p.mnu_01_2->text(),
+             QStringLiteral("&Rectification sur la 'médaille du courage' ---> (Par Morsang)"));
+    QVERIFY(p.mnu_01_1->isEnabled());
+    QVERIFY(p.mnu_01_2->isEnabled());
+}
+
+void MainWindowTest::grids()
+{
+    MainParts& p = m_window->parts();
+    for (Grid* hidden : {&p.sprCache, &p.sprSauve}) {
+        QCOMPARE(hidden->rowCount(), 1);
+        QCOMPARE(hidden->columnCount(), 1);
+        QCOMPARE(hidden->textCapacity(1, 1), 999);
+        QCOMPARE(hidden->textCapacity(2, 1), 60);
+    }
+    QCOMPARE(p.sprValeurs.columnCount(), 2);
+    QCOMPARE(p.programFolder, QCoreApplication::applicationDirPath());
+    QCOMPARE(p.dialogs, &m_dialogs);
+    QCOMPARE(p.pointer, &m_pointer);
+
+    struct Headers {
+        const char* name;
+        QStringList captions;
+    };
+    for (const Headers& h :
+         {Headers{"sprCreat", {"...", "Nom des Artefacts..."}},
+          Headers{"sprValeurs", {QString::fromUtf8("Etat Validité"), "Positionnement"}}}) {
+        auto* view = m_window->findChild<QTableView*>(h.name);
+        QVERIFY(view);
+        QVERIFY(view->verticalHeader()->isHidden());
+        for (int c = 0; c < 2; ++c)
+            QCOMPARE(view->model()->headerData(c, Qt::Horizontal).toString(), h.captions.at(c));
+    }
+}
+
+void MainWindowTest::pictures()
+{
+    const QImage title(QStringLiteral(":/gildrake/title.jpg"));
+    const QImage foot(QStringLiteral(":/gildrake/foot.jpg"));
+    const QImage icon(QStringLiteral(":/gildrake/gildrake.png"));
+    QCOMPARE(title.size(), QSize(401, 200));
+    QCOMPARE(foot.size(), QSize(337, 49));
+    QCOMPARE(icon.size(), QSize(32, 32));
+    QCOMPARE(icon.format(), QImage::Format_Indexed8);
+    QVERIFY(icon.colorCount() <= 256);
+    auto* image = m_window->findChild<QLabel*>("Image1");
+    QCOMPARE(image->pixmap().size(), foot.size());
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_main_window.moc"

@@ -1,0 +1,197 @@
+#include "ui/qt_busy_pointer.h"
+#include "ui/qt_dialogs.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+using namespace gildrake;
+
+Q_DECLARE_METATYPE(gildrake::MessageIcon)
+Q_DECLARE_METATYPE(gildrake::MessageButtons)
+Q_DECLARE_METATYPE(gildrake::MessageAnswer)
+
+class QtDialogsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void messageBox_data();
+    void messageBox();
+    void fileDialog();
+    void busyPointerIsBalanced();
+
+private:
+    // Runs `inspect` on the modal window once it is up.
+    static void whenModalShows(std::function<void(QWidget*)> inspect);
+};
+
+void QtDialogsTest::whenModalShows(std::function<void(QWidget*)> inspect)
+{
+    QTimer::singleShot(0, [inspect] {
+        QWidget* modal = nullptr;
+        if (!QTest::qWaitFor([&] { return (modal = QApplication::activeModalWidget()); }))
+            return; // the caller's flag stays unset and says so
+        inspect(modal);
+    });
+}
+
+void QtDialogsTest::messageBox_data()
+{
+    QTest::addColumn<MessageIcon>("icon");
+    QTest::addColumn<MessageButtons>("buttons");
+    QTest::addColumn<MessageAnswer>("defaultButton");
+    QTest::addColumn<QString>("press"); // the button's label
+    QTest::addColumn<MessageAnswer>("answer");
+    QTest::addColumn<int>("qtIcon");
+    QTest::newRow("error, OK") << MessageIcon::Error << MessageButtons::Ok << MessageAnswer::Ok
+                               << "OK" << MessageAnswer::Ok << int(QMessageBox::Critical);
+    QTest::newRow("information, OK")
+        << MessageIcon::Information << MessageButtons::Ok << MessageAnswer::Ok << "OK"
+        << MessageAnswer::Ok << int(QMessageBox::Information);
+    QTest::newRow("question, Yes pressed")
+        << MessageIcon::Question << MessageButtons::YesNo << MessageAnswer::Yes << "Oui"
+        << MessageAnswer::Yes << int(QMessageBox::Question);
+    QTest::newRow("question, No by default, No pressed")
+        << MessageIcon::Question << MessageButtons::YesNo << MessageAnswer::No << "Non"
+        << MessageAnswer::No << int(QMessageBox::Question);
+    QTest::newRow("question, Escape")
+        << MessageIcon::Question << MessageButtons::YesNo << MessageAnswer::Yes << ""
+        << MessageAnswer::No << int(QMessageBox::Question);
+}
+
+void QtDialogsTest::messageBox()
+{
+    QFETCH(MessageIcon, icon);
+    QFETCH(MessageButtons, buttons);
+    QFETCH(MessageAnswer, defaultButton);
+    QFETCH(QString, press);
+    QFETCH(MessageAnswer, answer);
+    QFETCH(int, qtIcon);
+
+    QWidget parent;
+    QtDialogs dialogs(&parent);
+    MessageRequest request;
+    // A path may hold markup characters: they must show as typed.
+    request.text = QStringLiteral("Le fichier <b>C:\\Jeux\\Artraits.txt</b>\r\nn'existe pas");
+    request.title = QStringLiteral("Erreur Système");
+    request.icon = icon;
+    request.buttons = buttons;
+    request.defaultButton = defaultButton;
+
+    bool inspected = false;
+    whenModalShows([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        inspected = true;
+        QCOMPARE(box->text(), request.text);
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QCOMPARE(box->windowTitle(), request.title);
+        QCOMPARE(int(box->icon()), qtIcon);
+        QStringList labels;
+        for (QAbstractButton* b : box->buttons())
+            labels << b->text();
+        labels.sort();
+        const QStringList expectedLabels =
+            buttons == MessageButtons::Ok ? QStringList{"OK"} : QStringList{"Non", "Oui"};
+        QCOMPARE(labels, expectedLabels);
+        const QString expectedDefault = defaultButton == MessageAnswer::No ? "Non"
+                                        : buttons == MessageButtons::YesNo ? "Oui"
+                                                                           : "OK";
+        QCOMPARE(box->defaultButton()->text(), expectedDefault);
+        if (press.isEmpty()) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            return;
+        }
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == press)
+                b->click();
+    });
+    QCOMPARE(dialogs.message(request), answer);
+    QVERIFY(inspected);
+}
+
+// One dialog for the window's life: it lists the game's file whatever its letter case,
+// returns the full path, and a cancel gives back the file it held.
+void QtDialogsTest::fileDialog()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char* name : {"ARTRAITS.TXT", "autre.txt"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const QString title = QStringLiteral("Choisissez le fichier Artraits.txt");
+    const QString filter = QStringLiteral("Fichier Artraits.txt (Artraits.txt)");
+    QWidget parent;
+    QtDialogs dialogs(&parent);
+    QFileDialog* dialog = dialogs.fileDialog();
+    QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    dialog->setDirectory(dir.path());
+
+    // First use, cancelled: nothing held yet. Meanwhile, look at what it lists.
+    bool listed = false;
+    whenModalShows([&](QWidget* modal) {
+        QCOMPARE(modal, dialog);
+        QCOMPARE(dialog->windowTitle(), title);
+        QCOMPARE(dialog->nameFilters(), QStringList{filter});
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        QVERIFY(model);
+        const QModelIndex folder = model->index(dir.path());
+        QVERIFY(QTest::qWaitFor([&] { return model->rowCount(folder) > 0; }));
+        QStringList shown;
+        for (int r = 0; r < model->rowCount(folder); ++r) {
+            const QModelIndex file = model->index(r, 0, folder);
+            if (file.flags() & Qt::ItemIsEnabled)
+                shown << file.data().toString();
+        }
+        QCOMPARE(shown, QStringList{"ARTRAITS.TXT"});
+        listed = true;
+        dialog->reject();
+    });
+    QCOMPARE(dialogs.openFile(title, filter), QString());
+    QVERIFY(listed);
+
+    // Chosen: the full path.
+    whenModalShows([&](QWidget*) {
+        dialog->selectFile(dir.filePath("ARTRAITS.TXT"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    const QString chosen = dialogs.openFile(title, filter);
+    QCOMPARE(chosen, QFileInfo(dir.filePath("ARTRAITS.TXT")).absoluteFilePath());
+
+    // Cancelled later: the file it held from the last use.
+    whenModalShows([&](QWidget*) { dialog->reject(); });
+    QCOMPARE(dialogs.openFile(QStringLiteral("Autre titre"), filter), chosen);
+    QCOMPARE(dialogs.fileDialog(), dialog);
+}
+
+// Handlers may call showDefault() on paths that never went busy, or go busy twice; the
+// application's pointer must still come back to normal.
+void QtDialogsTest::busyPointerIsBalanced()
+{
+    {
+        QtBusyPointer pointer;
+        pointer.showDefault();
+        QVERIFY(!QApplication::overrideCursor());
+        pointer.showBusy();
+        pointer.showBusy();
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        pointer.showDefault();
+        QVERIFY(!QApplication::overrideCursor());
+        pointer.showBusy();
+    }
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+QTEST_MAIN(QtDialogsTest)
+#include "tst_qt_dialogs.moc"

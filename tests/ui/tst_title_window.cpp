@@ -1,0 +1,122 @@
+#include "support/scripted_dialogs.h"
+#include "ui/main_window.h"
+#include "ui/title_window.h"
+
+#include <QPointer>
+#include <QtTest>
+
+using namespace gildrake;
+
+class TitleWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void designedWindow();
+    void clickOpensMainWindowAndCloses_data();
+    void clickOpensMainWindowAndCloses();
+
+private:
+    static MainWindow* shownMainWindow();
+};
+
+void TitleWindowTest::cleanup()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<MainWindow*>(w) || qobject_cast<TitleWindow*>(w))
+            delete w;
+}
+
+MainWindow* TitleWindowTest::shownMainWindow()
+{
+    MainWindow* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* main = qobject_cast<MainWindow*>(w); main && main->isVisible()) {
+            if (found)
+                return nullptr; // two main windows is a fault too
+            found = main;
+        }
+    }
+    return found;
+}
+
+void TitleWindowTest::designedWindow()
+{
+    TitleWindow title;
+    QVERIFY(title.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(title.windowType(), Qt::SplashScreen);
+    QCOMPARE(title.size(), QSize(399, 199));
+    QCOMPARE(title.minimumSize(), title.maximumSize());
+    QCOMPARE(title.windowTitle(), QStringLiteral("Form1"));
+    title.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&title));
+
+    // The picture at its natural size from the top-left corner, its right and bottom edges
+    // cut off.
+    const QImage picture =
+        QImage(QStringLiteral(":/gildrake/title.jpg")).convertToFormat(QImage::Format_RGB32);
+    const QImage shot = title.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shot.size(), QSize(399, 199));
+    for (QPoint p : {QPoint(0, 0), QPoint(200, 100), QPoint(398, 198), QPoint(120, 60)})
+        QCOMPARE(QColor(shot.pixel(p)), QColor(picture.pixel(p)));
+
+    // Nothing but a click closes it.
+    QTest::qWait(50);
+    QVERIFY(title.isVisible());
+    QVERIFY(!shownMainWindow());
+}
+
+void TitleWindowTest::clickOpensMainWindowAndCloses_data()
+{
+    QTest::addColumn<bool>("realClick");
+    QTest::newRow("mouse click") << true;
+    QTest::newRow("Form_Click") << false;
+}
+
+// Form_Load closes the title window while the title window's own click is still being
+// handled: the window must go only once that handler has returned.
+void TitleWindowTest::clickOpensMainWindowAndCloses()
+{
+    QFETCH(bool, realClick);
+    testing::ScriptedDialogs dialogs;
+    testing::RecordingPointer pointer;
+    QPointer<TitleWindow> title = new TitleWindow;
+    title->setSeams(&dialogs, &pointer);
+    title->show();
+    QVERIFY(QTest::qWaitForWindowExposed(title));
+
+    if (realClick) {
+        QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(150, 80));
+        // A second click, while the deletion is still pending, opens nothing more.
+        if (title)
+            QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(150, 80));
+    } else {
+        title->Form_Click();
+    }
+
+    MainWindow* main = shownMainWindow();
+    QVERIFY(main);
+    QCOMPARE(main->windowTitle(),
+             QStringLiteral("Gildrake  (module de changement des Artefacts...) v1.1"));
+    QCOMPARE(main->parts().sprCreat.rowCount(), 0);
+    QVERIFY(main->testAttribute(Qt::WA_DeleteOnClose));
+    QVERIFY(!main->parentWidget());
+    QVERIFY(!main->isModal());
+    QCOMPARE(main->parts().dialogs, &dialogs);
+    QCOMPARE(main->parts().pointer, &pointer);
+
+    QVERIFY(!title || title->isHidden());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!title);
+
+    // Closing the main window ends the run at once, without a question.
+    QPointer<MainWindow> closing = main;
+    QVERIFY(main->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!closing);
+    QVERIFY(dialogs.messages.empty());
+}
+
+QTEST_MAIN(TitleWindowTest)
+#include "tst_title_window.moc"
