@@ -87,44 +87,38 @@ private:
     qsizetype m_result = -1;
 };
 
+// A field that starts with '"' runs to its closing quote, tabs and LFs included; every other
+// field ends at the next tab or LF.
 void cutLf(const char* d, qsizetype start, qsizetype n, Rows& rows)
 {
     ClosingQuotes quotes(d, n);
     qsizetype fieldStart = start;
-    qsizetype quotedUntil = -1; // an LF before this index is cell text
     int fields = 0;
-    auto openField = [&](qsizetype at) {
-        if (at < n && d[at] == '"') {
-            const qsizetype close = quotes.find(at + 1);
-            if (close > quotedUntil)
-                quotedUntil = close;
+    for (qsizetype i = start;;) {
+        if (i < n && d[i] == '"') {
+            const qsizetype close = quotes.find(i + 1);
+            if (close >= 0)
+                i = close + 1;
         }
-    };
-    openField(start);
-    for (qsizetype i = start;; ++i) {
+        while (i < n && d[i] != '\t' && d[i] != '\n')
+            ++i;
+        rows.cells.push_back(packed(fieldStart, i - fieldStart));
         if (i == n) {
-            rows.cells.push_back(packed(fieldStart, n - fieldStart));
             rows.fieldCounts.push_back(fields + 1);
             rows.finalLineEnd = false;
             return;
         }
-        const char c = d[i];
-        if (c == '\t') {
-            rows.cells.push_back(packed(fieldStart, i - fieldStart));
+        if (d[i] == '\t') {
             ++fields;
-            fieldStart = i + 1;
-            if (rows.tooMany())
-                return;
-            openField(fieldStart);
-        } else if (c == '\n' && i > quotedUntil) {
-            rows.cells.push_back(packed(fieldStart, i - fieldStart));
+        } else {
             rows.fieldCounts.push_back(fields + 1);
             fields = 0;
-            fieldStart = i + 1;
-            if (fieldStart == n || rows.tooMany())
+            if (i + 1 == n)
                 return;
-            openField(fieldStart);
         }
+        fieldStart = ++i;
+        if (rows.tooMany())
+            return;
     }
 }
 

@@ -108,7 +108,10 @@ bool Grid::toBytes(QByteArray* out, QString* error) const
                 separator("\t", 1);
             const Cell& cell = row[c - 1];
             if (!(cell.length & StringFlag)) {
-                // Slices were cut at tabs and line ends, so they go back as they came.
+                // Slices were cut at tabs and line ends, so they go back as they came; only a
+                // quoted field of an LF file may hold a tab, which no CR LF file can.
+                if (!m_crlf && std::memchr(file + cell.offset, '\t', cell.length))
+                    return fail(cellRefusal(r, c, QStringLiteral("contient une tabulation")));
                 slice(cell.offset, cell.length);
                 continue;
             }

@@ -143,6 +143,16 @@ private slots:
         QCOMPARE(reloadDifference(g), QString());
     }
 
+    // A quoted field of an LF file keeps its tabs; the CR LF form cannot hold such a cell, so
+    // its save is refused rather than written shifted.
+    void quotedTabInLfModeIsKeptAndRefusedOnSave()
+    {
+        Grid g;
+        QVERIFY(g.loadBytes("n\t\"a\tb\nc\"\td\n").ok);
+        QCOMPARE(cellsOf(g), (Rows{{"n", "\"a\tb\nc\"", "d"}}));
+        QVERIFY(reloadDifference(g).startsWith("refused: "));
+    }
+
     void encodingDetection_data()
     {
         QTest::addColumn<QByteArray>("bytes");
