@@ -4,6 +4,7 @@
 #include "editing/main_parts.h"
 #include "editing/panel.h"
 #include "support/scripted_dialogs.h"
+#include "support/table_compare.h"
 #include "tables/grid.h"
 #include "ui/main_window.h"
 
@@ -87,32 +88,5 @@ struct Editing {
     bool plusOn() { return parts().cmdPlus->isEnabled(); }
     bool minusOn() { return parts().cmdMoins->isEnabled(); }
 };
-
-// Every cell, count and text capacity of two tables, for "the same table" checks.
-inline bool sameTable(const Grid& a, const Grid& b, QString* why = nullptr)
-{
-    auto fail = [&](const QString& s) {
-        if (why)
-            *why = s;
-        return false;
-    };
-    if (a.rowCount() != b.rowCount() || a.columnCount() != b.columnCount())
-        return fail(QStringLiteral("shape %1x%2 vs %3x%4")
-                        .arg(a.rowCount())
-                        .arg(a.columnCount())
-                        .arg(b.rowCount())
-                        .arg(b.columnCount()));
-    for (int r = 1; r <= a.rowCount(); ++r) {
-        for (int c = 1; c <= a.columnCount(); ++c) {
-            if (a.text(r, c) != b.text(r, c))
-                return fail(QStringLiteral("text at %1,%2").arg(r).arg(c));
-            if (a.textCapacity(r, c) != b.textCapacity(r, c))
-                return fail(QStringLiteral("capacity at %1,%2").arg(r).arg(c));
-            if (a.isLocked(r, c) != b.isLocked(r, c) || a.backColor(r, c) != b.backColor(r, c))
-                return fail(QStringLiteral("lock or colour at %1,%2").arg(r).arg(c));
-        }
-    }
-    return true;
-}
 
 } // namespace gildrake::testing

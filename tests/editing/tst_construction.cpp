@@ -143,9 +143,8 @@ void ConstructionTest::tablesAreTheFileLoadedTwice()
     QVERIFY(reference.load(path).ok);
 
     e.construct(path);
-    QString why;
-    QVERIFY2(sameTable(p.sprCache, reference, &why), qPrintable(why));
-    QVERIFY2(sameTable(p.sprSauve, reference, &why), qPrintable(why));
+    QCOMPARE(tableDifference(p.sprCache, reference), QString());
+    QCOMPARE(tableDifference(p.sprSauve, reference), QString());
     QCOMPARE(p.sprSauve.text(3, 8), longText);
     QCOMPARE(p.sprCache.textCapacity(5, 8), 600);
 }
@@ -184,9 +183,9 @@ void ConstructionTest::refusesWhatIsNoFile()
 
     expectSystemError(e.dialogs, QStringLiteral("Le fichier n'existe pas..."));
     QVERIFY(e.pointer.calls.isEmpty());
-    QVERIFY(sameTable(p.sprCache, cache));
-    QVERIFY(sameTable(p.sprSauve, backup));
-    QVERIFY(sameTable(p.sprCreat, list));
+    QCOMPARE(tableDifference(p.sprCache, cache), QString());
+    QCOMPARE(tableDifference(p.sprSauve, backup), QString());
+    QCOMPARE(tableDifference(p.sprCreat, list), QString());
     QCOMPARE(p.iColRepere, anchor);
     QCOMPARE(p.lCouleurDefaut, colour);
     QCOMPARE(p.txtNewName->text(), QStringLiteral("garde"));
@@ -228,9 +227,9 @@ void ConstructionTest::reportsAFileThatCannotBeRead()
     expectSystemError(e.dialogs, expected.error);
     QCOMPARE(e.pointer.calls, QStringList({"busy", "default"}));
     QCOMPARE(e.dialogs.busyWhenAsked, std::vector<bool>{false});
-    QVERIFY(sameTable(p.sprCache, cache));
-    QVERIFY(sameTable(p.sprSauve, backup));
-    QVERIFY(sameTable(p.sprCreat, list));
+    QCOMPARE(tableDifference(p.sprCache, cache), QString());
+    QCOMPARE(tableDifference(p.sprSauve, backup), QString());
+    QCOMPARE(tableDifference(p.sprCreat, list), QString());
 }
 
 void ConstructionTest::nameBoxFromPath_data()

@@ -159,9 +159,9 @@ void LineValidationTest::noSelectedLineTouchesNothing()
     p.txtOR->setText("5");
     p.sprValeurs.setText(1, 1, "1");
     cmdPlus_Click(p);
-    QVERIFY(sameTable(p.sprCache, before));
+    QCOMPARE(tableDifference(p.sprCache, before), QString());
     cmdMoins_Click(p);
-    QVERIFY(sameTable(p.sprCache, before));
+    QCOMPARE(tableDifference(p.sprCache, before), QString());
 }
 
 QTEST_MAIN(LineValidationTest)

@@ -2,6 +2,7 @@
 
 #include "editing/main_parts.h"
 #include "support/scripted_dialogs.h"
+#include "support/table_compare.h"
 #include "tables/grid.h"
 #include "ui/main_window.h"
 
@@ -81,35 +82,4 @@ inline QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Cell for cell; names the first cell that differs.
-inline bool sameTable(const Grid& actual, const Grid& expected, QString* why)
-{
-    if (actual.rowCount() != expected.rowCount() ||
-        actual.columnCount() != expected.columnCount()) {
-        *why = QStringLiteral("shape %1x%2, expected %3x%4")
-                   .arg(actual.rowCount())
-                   .arg(actual.columnCount())
-                   .arg(expected.rowCount())
-                   .arg(expected.columnCount());
-        return false;
-    }
-    for (int r = 1; r <= actual.rowCount(); ++r)
-        for (int c = 1; c <= actual.columnCount(); ++c)
-            if (actual.text(r, c) != expected.text(r, c)) {
-                *why = QStringLiteral("cell (%1, %2) is \"%3\", expected \"%4\"")
-                           .arg(r)
-                           .arg(c)
-                           .arg(actual.text(r, c), expected.text(r, c));
-                return false;
-            }
-    return true;
-}
-
 } // namespace gildrake::testing
-
-#define GILDRAKE_COMPARE_TABLES(actual, expected)                                                  \
-    do {                                                                                           \
-        QString why_;                                                                              \
-        if (!gildrake::testing::sameTable((actual), (expected), &why_))                            \
-            QFAIL(qPrintable(why_));                                                               \
-    } while (false)

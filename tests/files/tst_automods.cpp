@@ -105,8 +105,7 @@ void AutoModsTest::frame()
     QCOMPARE(b.pointer.calls, (QStringList{"busy", "default"}));
     QCOMPARE(b.dialogs.busyWhenAsked, (std::vector<bool>{false, false}));
     QVERIFY(p.cmdCreer->isEnabled());
-    QString why;
-    QVERIFY2(!sameTable(p.sprCache, before, &why), "the working table did not change");
+    QVERIFY2(!cellDifference(p.sprCache, before).isEmpty(), "the working table did not change");
     GILDRAKE_COMPARE_TABLES(p.sprSauve, before);
     QCOMPARE(p.txtOR->text(), QStringLiteral("4242"));
 }

@@ -1,4 +1,4 @@
-#include "table_compare.h"
+#include "support/table_compare.h"
 #include "tables/grid.h"
 
 #include <QDir>
@@ -10,7 +10,7 @@
 #include <sys/resource.h>
 
 using namespace gildrake;
-using gildrake::test::cellDifference;
+using gildrake::testing::cellDifference;
 
 namespace
 {
