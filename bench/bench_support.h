@@ -22,6 +22,8 @@ QByteArray makeTraitTable(int rows);
 // What any reader must at least do with the file: read it, split it into rows and fields of
 // std::string, copy that once (the two tables). Measured in this run, in seconds.
 double floorSeconds(const QString& path);
+// Measures both floors once, before the benchmarks run.
+void measureFloors();
 // The floor of the large table, measured before the benchmarks ran.
 double largeFloorSeconds();
 double smallFloorSeconds();

@@ -56,23 +56,6 @@ void BM_Load(benchmark::State& state, bool large)
         g_largeLoad = total / double(state.iterations());
 }
 
-// What construction does: the same file loaded twice into each of two tables.
-void BM_LoadFourTimes(benchmark::State& state)
-{
-    double total = 0;
-    for (auto _ : state) {
-        Grid work, backup;
-        const auto start = Clock::now();
-        for (Grid* g : {&work, &work, &backup, &backup})
-            g->load(bench::tables().largePath);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds); // the grid's destruction is not the load's
-        total += seconds;
-        benchmark::DoNotOptimize(backup.rowCount());
-    }
-    report(state, bench::tables().largeSize * 4, total, bench::largeFloorSeconds());
-}
-
 void BM_Save(benchmark::State& state, bool large)
 {
     Grid g;
@@ -121,7 +104,6 @@ void BM_ToBytes(benchmark::State& state)
 
 BENCHMARK_CAPTURE(BM_Floor, large, true)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(BM_Load, large, true)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_LoadFourTimes)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ToBytes)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(BM_Save, large, true)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(BM_Floor, small, false)->Unit(benchmark::kMicrosecond)->UseManualTime();

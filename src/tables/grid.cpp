@@ -344,11 +344,6 @@ LoadResult Grid::load(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {false,
                 QStringLiteral("Impossible de lire le fichier : %1").arg(file.errorString())};
-    if (const auto same = TabFileReader::sharedIfSame(file, info.size()))
-        return loadBytes(same->m_bytes);
-    if (!file.seek(0))
-        return {false,
-                QStringLiteral("Impossible de lire le fichier : %1").arg(file.errorString())};
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return {false,

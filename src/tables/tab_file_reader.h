@@ -23,12 +23,9 @@ public:
     // false when the table would exceed MaxCells.
     static bool parse(const QByteArray& bytes, Grid& out);
 
-    // The parse of bytes, shared with earlier loads of the same bytes (construction loads one
-    // file four times); null past MaxCells.
+    // A parse that copies of the loading grid share until their first change; null past
+    // MaxCells.
     static std::shared_ptr<const Grid> parseShared(const QByteArray& bytes);
-    // The shared parse when the file holds the bytes last parsed, compared piece by piece so
-    // that no second copy is read; else null, and the file's position is unspecified.
-    static std::shared_ptr<const Grid> sharedIfSame(QIODevice& file, qint64 size);
 };
 
 } // namespace gildrake
