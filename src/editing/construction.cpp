@@ -20,30 +20,9 @@ namespace
 const QString SystemErrorTitle = QStringLiteral("Erreur Système");
 constexpr int DescriptionCapacity = 600;
 
-class NoPointer : public BusyPointer
-{
-public:
-    void showBusy() override {}
-    void showDefault() override {}
-};
-
-BusyPointer& pointerOf(MainParts& parts)
-{
-    static NoPointer none;
-    return parts.pointer ? *parts.pointer : none;
-}
-
 void showSystemError(MainParts& parts, const QString& text)
 {
-    if (!parts.dialogs)
-        return;
-    MessageRequest request;
-    request.text = text;
-    request.title = SystemErrorTitle;
-    request.icon = MessageIcon::Error;
-    request.buttons = MessageButtons::Ok;
-    request.defaultButton = MessageAnswer::Ok;
-    parts.dialogs->message(request);
+    showMessage(*parts.dialogs, text, SystemErrorTitle, MessageIcon::Error);
 }
 
 QString rowAsLine(const Grid& grid, int row)
@@ -84,7 +63,7 @@ void cmdConstruct_Click(MainParts& parts)
         return;
     }
 
-    BusyScope busy(pointerOf(parts));
+    BusyScope busy(*parts.pointer);
 
     // One read serves both tables and the line count. A failed load leaves the working table
     // as it was, so nothing has changed yet when the message shows.
@@ -113,8 +92,7 @@ void cmdConstruct_Click(MainParts& parts)
             setProgramText(parts.txtNewName, *name);
     }
 
-    if (parts.mnu_01)
-        parts.mnu_01->setEnabled(true);
+    parts.mnu_01->setEnabled(true);
 }
 
 } // namespace gildrake

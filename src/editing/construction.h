@@ -1,6 +1,7 @@
 #pragma once
 
-namespace gildrake {
+namespace gildrake
+{
 struct MainParts;
 
 void cmdConstruct_Click(MainParts& parts);

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace gildrake {
+namespace gildrake
+{
 
 enum class MessageIcon { Error, Information, Question };
 enum class MessageButtons { Ok, YesNo };
@@ -18,7 +19,8 @@ struct MessageRequest {
 
 // Every message box and the file-open dialog go through here, so tests can answer them and
 // see what was asked. Nothing else shows a modal window.
-class Dialogs {
+class Dialogs
+{
 public:
     virtual ~Dialogs() = default;
     virtual MessageAnswer message(const MessageRequest& request) = 0;
@@ -28,8 +30,22 @@ public:
     virtual QString openFile(const QString& title, const QString& filter) = 0;
 };
 
+// A message with a single OK button: every message of the program but the AutoMods' question.
+inline void showMessage(Dialogs& dialogs, const QString& text, const QString& title,
+                        MessageIcon icon)
+{
+    MessageRequest request;
+    request.text = text;
+    request.title = title;
+    request.icon = icon;
+    request.buttons = MessageButtons::Ok;
+    request.defaultButton = MessageAnswer::Ok;
+    dialogs.message(request);
+}
+
 // The main window's mouse pointer.
-class BusyPointer {
+class BusyPointer
+{
 public:
     virtual ~BusyPointer() = default;
     virtual void showBusy() = 0;
@@ -38,7 +54,8 @@ public:
 
 // Shows the busy pointer for a scope and always puts the default one back, whatever path
 // the handler leaves by.
-class BusyScope {
+class BusyScope
+{
 public:
     explicit BusyScope(BusyPointer& pointer) : m_pointer(&pointer) { m_pointer->showBusy(); }
     ~BusyScope() { release(); }

@@ -60,8 +60,7 @@ private:
 
 void installGoldRules(MainParts& parts)
 {
-    if (parts.txtOR)
-        parts.txtOR->setValidator(new GoldValidator(parts, parts.txtOR));
+    parts.txtOR->setValidator(new GoldValidator(parts, parts.txtOR));
 }
 
 } // namespace gildrake

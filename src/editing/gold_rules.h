@@ -1,6 +1,7 @@
 #pragma once
 
-namespace gildrake {
+namespace gildrake
+{
 struct MainParts;
 
 // Keeps out of the gold box every character that would make the saved work file read

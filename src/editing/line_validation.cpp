@@ -24,12 +24,6 @@ int selectedListRow(const MainParts& parts)
     return (a >= 1 && a <= parts.sprCreat.rowCount()) ? a : 0;
 }
 
-void setEnabled(QPushButton* button, bool on)
-{
-    if (button)
-        button->setEnabled(on);
-}
-
 } // namespace
 
 void cmdPlus_Click(MainParts& parts)
@@ -46,13 +40,13 @@ void cmdPlus_Click(MainParts& parts)
             const bool ticked = parts.sprValeurs.textEquals(j, 1, QLatin1StringView("1"));
             work.setText(row, layout::tableColumnOfSlotRow(j), ticked ? Allowed : Cleared);
         }
-        work.setText(row, layout::GoldColumn, parts.txtOR ? parts.txtOR->text() : QString());
+        work.setText(row, layout::GoldColumn, parts.txtOR->text());
     }
     parts.sprCreat.setBackColor(a, 1, layout::MarkerColor);
 
-    setEnabled(parts.cmdPlus, false);
-    setEnabled(parts.cmdMoins, true);
-    setEnabled(parts.cmdCreer, true);
+    parts.cmdPlus->setEnabled(false);
+    parts.cmdMoins->setEnabled(true);
+    parts.cmdCreer->setEnabled(true);
 }
 
 void cmdMoins_Click(MainParts& parts)
@@ -72,8 +66,8 @@ void cmdMoins_Click(MainParts& parts)
     AfficheDonnees(parts, true);
     parts.sprCreat.setBackColor(a, 1, parts.lCouleurDefaut);
 
-    setEnabled(parts.cmdPlus, false);
-    setEnabled(parts.cmdMoins, false);
+    parts.cmdPlus->setEnabled(false);
+    parts.cmdMoins->setEnabled(false);
 }
 
 } // namespace gildrake

@@ -1,6 +1,7 @@
 #pragma once
 
-namespace gildrake {
+namespace gildrake
+{
 struct MainParts;
 
 void cmdPlus_Click(MainParts& parts);

@@ -10,7 +10,8 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
-namespace gildrake {
+namespace gildrake
+{
 
 // What the main window owns, under the names the user's documents give. Every handler
 // takes this by reference; the window builds it and wires its controls' events.

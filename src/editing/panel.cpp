@@ -27,18 +27,6 @@ int selectedTableRow(const MainParts& parts, int a)
     return layout::tableRowOfListRow(a);
 }
 
-void setEnabled(QPushButton* button, bool on)
-{
-    if (button)
-        button->setEnabled(on);
-}
-
-void setPanelVisible(MainParts& parts, bool visible)
-{
-    if (parts.fraRESS)
-        parts.fraRESS->setVisible(visible);
-}
-
 void selectionRefresh(MainParts& parts)
 {
     const int a = parts.sprCreat.activeRow();
@@ -61,12 +49,12 @@ void sprCreat_KeyUp(MainParts& parts, int, int)
 void sprValeurs_Click(MainParts& parts, int col, int)
 {
     if (col == 1)
-        setEnabled(parts.cmdPlus, true);
+        parts.cmdPlus->setEnabled(true);
 }
 
 void txtOR_Change(MainParts& parts)
 {
-    setEnabled(parts.cmdPlus, true);
+    parts.cmdPlus->setEnabled(true);
 }
 
 void AfficheDonnees(MainParts& parts, bool bVisible)
@@ -77,7 +65,7 @@ void AfficheDonnees(MainParts& parts, bool bVisible)
     const int n = work.columnCount();
     Grid& slotTable = parts.sprValeurs;
 
-    setPanelVisible(parts, bVisible);
+    parts.fraRESS->setVisible(bVisible);
 
     {
         GridBatch batch(slotTable);
@@ -96,11 +84,11 @@ void AfficheDonnees(MainParts& parts, bool bVisible)
     setProgramText(parts.txtOR, work.text(row, layout::GoldColumn));
     setProgramText(parts.txtClasse, work.text(row, layout::classColumn(n)));
 
-    setEnabled(parts.cmdPlus, false);
-    setEnabled(parts.cmdMoins, parts.sprCreat.backColor(a, 1) == layout::MarkerColor);
+    parts.cmdPlus->setEnabled(false);
+    parts.cmdMoins->setEnabled(parts.sprCreat.backColor(a, 1) == layout::MarkerColor);
 
     if (layout::isBlank(parts.sprCreat.text(a, 2)))
-        setPanelVisible(parts, false);
+        parts.fraRESS->setVisible(false);
 }
 
 } // namespace gildrake

@@ -1,6 +1,7 @@
 #pragma once
 
-namespace gildrake {
+namespace gildrake
+{
 struct MainParts;
 
 void sprCreat_Click(MainParts& parts, int col, int row);

@@ -5,8 +5,6 @@
 
 #include <QPushButton>
 
-#include <optional>
-
 namespace gildrake
 {
 
@@ -39,22 +37,14 @@ bool confirmed(MainParts& parts, const AutoModTexts& texts)
 
 void tell(MainParts& parts, const QString& text, MessageIcon icon)
 {
-    MessageRequest request;
-    request.text = text;
-    request.title = SystemTitle;
-    request.icon = icon;
-    request.buttons = MessageButtons::Ok;
-    request.defaultButton = MessageAnswer::Ok;
-    parts.dialogs->message(request);
+    showMessage(*parts.dialogs, text, SystemTitle, icon);
 }
 
 // Runs the change under the busy pointer, then tells the user and opens the save.
 template <typename Change> void apply(MainParts& parts, Change change)
 {
     {
-        std::optional<BusyScope> busy;
-        if (parts.pointer)
-            busy.emplace(*parts.pointer);
+        BusyScope busy(*parts.pointer);
         GridBatch batch(parts.sprCache);
         change(parts.sprCache);
     }

@@ -18,13 +18,7 @@ const QString SaveTitle = QStringLiteral("Message système");
 
 void tell(MainParts& parts, const QString& text, MessageIcon icon)
 {
-    MessageRequest request;
-    request.text = text;
-    request.title = SaveTitle;
-    request.icon = icon;
-    request.buttons = MessageButtons::Ok;
-    request.defaultButton = MessageAnswer::Ok;
-    parts.dialogs->message(request);
+    showMessage(*parts.dialogs, text, SaveTitle, icon);
 }
 
 // Characters that no file name may hold on Linux or Windows. Refusing them keeps a typed
