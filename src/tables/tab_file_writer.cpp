@@ -140,10 +140,10 @@ bool Grid::toBytes(QByteArray* out, QString* error) const
         // Without a final line end an empty last row would vanish on reading.
         if (b.size() == lastRowStart) {
             b.append("\r\n", 2);
-        } else if (m_rows == 1 && std::memchr(b.constData() + contentStart, '\n',
-                                              size_t(b.size() - contentStart))) {
-            // A single row with no CR LF reads with LF rules, where an LF may end it; keep
-            // the bytes as they are when they read back the same, else close the row.
+        } else if (m_rows == 1) {
+            // A single row with no CR LF reads with LF rules, where an LF may end it and a
+            // quote may take in a tab; keep the bytes as they are when they read back the
+            // same, else close the row.
             Grid reread;
             if (!TabFileReader::parse(b, reread) || !sameCells(*this, reread))
                 b.append("\r\n", 2);

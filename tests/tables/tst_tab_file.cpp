@@ -321,6 +321,8 @@ private slots:
             << QByteArray("a\tb") << 1 << 2 << "b\nc" << QByteArray("a\tb\nc\r\n");
         QTest::newRow("single row keeps its quoted LF")
             << QByteArray("\"a\nb\"") << 1 << 2 << "" << QByteArray("\"a\nb\"");
+        QTest::newRow("single row where a quote would take in a tab")
+            << QByteArray("x\t\"") << 1 << 1 << "\"" << QByteArray("\"\t\"\r\n");
         QTest::newRow("last row emptied")
             << QByteArray("a\r\nb") << 2 << 1 << "" << QByteArray("a\r\n\r\n");
         QTest::newRow("only row emptied") << QByteArray("a") << 1 << 1 << "" << QByteArray("\r\n");
