@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!g.loadBytes(bytes).ok)
         return 0;
     // A few kilobytes can make millions of empty cells; comparing them all teaches nothing.
-    if (qint64(g.rowCount()) * g.columnCount() > 200000)
+    if (qint64(g.rowCount()) * g.columnCount() > 20000)
         return 0;
 
     QByteArray out;

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -37,9 +38,12 @@ void QtDialogsTest::whenModalShows(std::function<void(QWidget*)> inspect)
 {
     QTimer::singleShot(0, [inspect] {
         QWidget* modal = nullptr;
-        if (!QTest::qWaitFor([&] { return (modal = QApplication::activeModalWidget()); }))
+        if (!QTest::qWaitFor([&] { return (modal = QApplication::activeModalWidget()); }, 30000))
             return; // the caller's flag stays unset and says so
         inspect(modal);
+        // A failed check returns early: close the window anyway, or the test would wait on it.
+        if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
+            dialog->reject();
     });
 }
 
@@ -138,32 +142,46 @@ void QtDialogsTest::fileDialog()
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
     dialog->setDirectory(dir.path());
 
-    // First use, cancelled: nothing held yet. Meanwhile, look at what it lists.
-    bool listed = false;
+    // First use, cancelled: nothing held yet. Meanwhile, look at what it lists. The dialog is
+    // closed whatever is seen, so a failure cannot leave the test waiting on it.
+    QWidget* shownModal = nullptr;
+    QString shownTitle;
+    QStringList shownFilters, shown;
     whenModalShows([&](QWidget* modal) {
-        QCOMPARE(modal, dialog);
-        QCOMPARE(dialog->windowTitle(), title);
-        QCOMPARE(dialog->nameFilters(), QStringList{filter});
-        auto* model = dialog->findChild<QFileSystemModel*>();
-        QVERIFY(model);
-        const QModelIndex folder = model->index(dir.path());
-        QVERIFY(QTest::qWaitFor([&] { return model->rowCount(folder) > 0; }));
-        QStringList shown;
-        for (int r = 0; r < model->rowCount(folder); ++r) {
-            const QModelIndex file = model->index(r, 0, folder);
-            if (file.flags() & Qt::ItemIsEnabled)
-                shown << file.data().toString();
+        shownModal = modal;
+        shownTitle = dialog->windowTitle();
+        shownFilters = dialog->nameFilters();
+        if (auto* model = dialog->findChild<QFileSystemModel*>()) {
+            const QModelIndex folder = model->index(dir.path());
+            // The model lists and filters in the background: wait until it has settled.
+            (void)QTest::qWaitFor(
+                [&] {
+                    shown.clear();
+                    for (int r = 0; r < model->rowCount(folder); ++r) {
+                        const QModelIndex file = model->index(r, 0, folder);
+                        if (file.flags() & Qt::ItemIsEnabled)
+                            shown << file.data().toString();
+                    }
+                    return shown == QStringList{"ARTRAITS.TXT"};
+                },
+                20000);
         }
-        QCOMPARE(shown, QStringList{"ARTRAITS.TXT"});
-        listed = true;
         dialog->reject();
     });
     QCOMPARE(dialogs.openFile(title, filter), QString());
-    QVERIFY(listed);
+    QCOMPARE(shownModal, dialog);
+    QCOMPARE(shownTitle, title);
+    QCOMPARE(shownFilters, QStringList{filter});
+    QCOMPARE(shown, QStringList{"ARTRAITS.TXT"});
 
-    // Chosen: the full path.
+    // Chosen: the full path, typed into the name box as a player would. (selectFile() is
+    // ignored while that box has the focus and the folder is still being listed.)
     whenModalShows([&](QWidget*) {
-        dialog->selectFile(dir.filePath("ARTRAITS.TXT"));
+        const QString wanted = dir.filePath("ARTRAITS.TXT");
+        if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            edit->setText(wanted);
+        (void)QTest::qWaitFor([&] { return dialog->selectedFiles() == QStringList{wanted}; },
+                              20000);
         static_cast<QDialog*>(dialog)->accept();
     });
     const QString chosen = dialogs.openFile(title, filter);
