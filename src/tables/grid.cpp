@@ -1,5 +1,7 @@
 #include "grid.h"
 
+#include "file_error_text.h"
+
 #include "tab_file_reader.h"
 #include "text_codec.h"
 
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 namespace gildrake
@@ -341,13 +344,15 @@ LoadResult Grid::load(const QString& path)
                                       "(256 Mio au plus).")
                            .arg(path)};
     QFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        return {false,
-                QStringLiteral("Impossible de lire le fichier : %1").arg(file.errorString())};
+        return {false, QStringLiteral("Impossible de lire le fichier : %1.")
+                           .arg(fileErrorText(errno, file.errorString()))};
+    errno = 0;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return {false,
-                QStringLiteral("Impossible de lire le fichier : %1").arg(file.errorString())};
+        return {false, QStringLiteral("Impossible de lire le fichier : %1.")
+                           .arg(fileErrorText(errno, file.errorString()))};
     return loadBytes(bytes);
 }
 

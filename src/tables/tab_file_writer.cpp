@@ -1,12 +1,14 @@
 // The save side of Grid: the bytes of a table and their safe way to disk.
 #include "grid.h"
 
+#include "file_error_text.h"
 #include "tab_file_reader.h"
 #include "text_codec.h"
 
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace gildrake
@@ -178,23 +180,26 @@ bool Grid::save(const QString& path, QString* error) const
     if (!toBytes(&bytes, error))
         return false;
     QSaveFile file(path);
-    auto fail = [&] {
+    // The system's error number says why in words the player can read; it is taken right
+    // after the call that failed, before anything else can change it.
+    auto fail = [&](int systemError) {
         if (error)
-            *error = QStringLiteral("Impossible d'écrire le fichier : %1").arg(file.errorString());
+            *error = QStringLiteral("Impossible d'écrire le fichier : %1.")
+                         .arg(fileErrorText(systemError, file.errorString()));
         file.cancelWriting();
         return false;
     };
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        return fail();
+        return fail(errno);
     // commit() alone lets a short write (a full disk) pass as success, so the bytes are
     // flushed and counted before the earlier file is replaced.
+    errno = 0;
     if (file.write(bytes) != bytes.size() || !file.flush() || file.size() != bytes.size())
-        return fail();
-    if (!file.commit()) {
-        if (error)
-            *error = QStringLiteral("Impossible d'écrire le fichier : %1").arg(file.errorString());
-        return false;
-    }
+        return fail(errno);
+    errno = 0;
+    if (!file.commit())
+        return fail(errno);
     return true;
 }
 

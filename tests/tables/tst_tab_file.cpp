@@ -487,10 +487,12 @@ private slots:
         // A folder that is a regular file: nothing can be created under it.
         writeAll(dir.filePath("plain"), "x");
         QString error;
+        // The reason is the player's language, not the system's.
         QVERIFY(!g.save(dir.filePath("plain/(TXT_a)_Artraits.scp"), &error));
-        QVERIFY(error.startsWith("Impossible d'écrire le fichier : "));
+        QCOMPARE(error, "Impossible d'écrire le fichier : un élément du chemin n'est pas un "
+                        "dossier.");
         QVERIFY(!g.save(dir.filePath("no/such/folder/out.scp"), &error));
-        QVERIFY(error.startsWith("Impossible d'écrire le fichier : "));
+        QCOMPARE(error, "Impossible d'écrire le fichier : le fichier ou son dossier n'existe pas.");
 
         // A write that fails half-way (here a file size limit, as a full disk would).
         const QString path = dir.filePath("(TXT_a)_Artraits.scp");
@@ -499,7 +501,7 @@ private slots:
             FileSizeLimit limit(1000);
             QVERIFY(!g.save(path, &error));
         }
-        QVERIFY(error.startsWith("Impossible d'écrire le fichier : "));
+        QCOMPARE(error, "Impossible d'écrire le fichier : le fichier dépasse la taille permise.");
         QCOMPARE(readAll(path), QByteArray("earlier save"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no temporary left
 
@@ -507,7 +509,7 @@ private slots:
         QCOMPARE(readAll(path), readAll(Fixtures + "/Artraits.txt"));
     }
 
-    // Construction loads one file four times into two grids: they share it, and stay apart.
+    // Grids loaded from one file stay apart once edited.
     void gridsOfOneFileStayIndependent()
     {
         QTemporaryDir dir;
