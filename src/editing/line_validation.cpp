@@ -16,14 +16,6 @@ namespace
 const QString Allowed = QStringLiteral("x");
 const QString Cleared = QStringLiteral(" ");
 
-// The list row both buttons act on, or 0 when no line is selected: row 0 would map onto the
-// header line, which must never be written.
-int selectedListRow(const MainParts& parts)
-{
-    const int a = parts.sprCreat.activeRow();
-    return (a >= 1 && a <= parts.sprCreat.rowCount()) ? a : 0;
-}
-
 } // namespace
 
 void cmdPlus_Click(MainParts& parts)

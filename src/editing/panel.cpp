@@ -18,19 +18,16 @@ const QString CheckBoxLabel = QStringLiteral("Autorisation");
 const QString Ticked = QStringLiteral("1");
 const QString Unticked = QStringLiteral("0");
 
-// The table row of the selected line, or 0 (a row every grid reads as empty) when the list
-// has no line selected, so that an empty list never shows the header line as an artifact.
-int selectedTableRow(const MainParts& parts, int a)
+// The table row of the selected line, or 0, a row every grid reads as empty.
+int selectedTableRow(const MainParts& parts)
 {
-    if (a < 1 || a > parts.sprCreat.rowCount())
-        return 0;
-    return layout::tableRowOfListRow(a);
+    const int a = selectedListRow(parts);
+    return a == 0 ? 0 : layout::tableRowOfListRow(a);
 }
 
 void selectionRefresh(MainParts& parts)
 {
-    const int a = parts.sprCreat.activeRow();
-    const QString name = parts.sprSauve.text(selectedTableRow(parts, a), layout::NameColumn);
+    const QString name = parts.sprSauve.text(selectedTableRow(parts), layout::NameColumn);
     AfficheDonnees(parts, !layout::isBlank(name));
 }
 
@@ -57,10 +54,16 @@ void txtOR_Change(MainParts& parts)
     parts.cmdPlus->setEnabled(true);
 }
 
+int selectedListRow(const MainParts& parts)
+{
+    const int a = parts.sprCreat.activeRow();
+    return (a >= 1 && a <= parts.sprCreat.rowCount()) ? a : 0;
+}
+
 void AfficheDonnees(MainParts& parts, bool bVisible)
 {
     const int a = parts.sprCreat.activeRow();
-    const int row = selectedTableRow(parts, a);
+    const int row = selectedTableRow(parts);
     const Grid& work = parts.sprCache;
     const int n = work.columnCount();
     Grid& slotTable = parts.sprValeurs;
