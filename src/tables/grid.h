@@ -8,13 +8,15 @@
 #include <memory>
 #include <vector>
 
-namespace gildrake {
+namespace gildrake
+{
 
 // How the tab file was written, remembered so that a save gives back the same bytes.
 enum class TextEncoding { Windows1252, Utf8 };
 
 // Told about every change, so that a view can follow the grid without polling.
-class GridObserver {
+class GridObserver
+{
 public:
     virtual ~GridObserver() = default;
     // Brackets any change of shape (row or column count, load) and every batch.
@@ -35,7 +37,8 @@ struct LoadResult {
 // defaults of the other properties); a write outside the counts is ignored.
 // Cells loaded from a file are kept as the file's bytes and decoded when read, so both
 // hidden tables of one construction share a single copy of the file.
-class Grid {
+class Grid
+{
 public:
     static constexpr quint32 DefaultBackColor = 0xFFFFFF; // white; never 255 (the marker)
     static constexpr int DefaultTextCapacity = 60;
@@ -138,11 +141,11 @@ private:
     QByteArray m_bytes; // the file as read, shared between copies
     std::vector<Cell> m_cells;
     std::vector<QString> m_strings;
-    std::vector<int> m_fieldCounts;     // per row: fields as read (0 for new rows)
-    std::vector<quint32> m_colors;      // empty until a colour differs from the default
-    std::vector<quint8> m_flags;        // empty until a cell is locked or a check box
-    std::vector<int> m_capacities;      // empty until a capacity differs from the default
-    std::vector<QString> m_labels;      // check-box labels, empty until one is made
+    std::vector<int> m_fieldCounts; // per row: fields as read (0 for new rows)
+    std::vector<quint32> m_colors;  // empty until a colour differs from the default
+    std::vector<quint8> m_flags;    // empty until a cell is locked or a check box
+    std::vector<int> m_capacities;  // empty until a capacity differs from the default
+    std::vector<QString> m_labels;  // check-box labels, empty until one is made
     TextEncoding m_encoding = TextEncoding::Windows1252;
     bool m_bom = false;
     bool m_crlf = true;
@@ -153,7 +156,8 @@ private:
     std::shared_ptr<const Grid> m_pristine;
 };
 
-class GridBatch {
+class GridBatch
+{
 public:
     explicit GridBatch(Grid& grid) : m_grid(grid) { m_grid.beginBatch(); }
     ~GridBatch() { m_grid.endBatch(); }

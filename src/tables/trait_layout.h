@@ -4,7 +4,8 @@
 
 #include <optional>
 
-namespace gildrake::layout {
+namespace gildrake::layout
+{
 
 // Where things stand in a trait table. Every other file reads rows and columns through
 // these, so the arithmetic lives in one place.
@@ -16,17 +17,47 @@ constexpr int GoldColumn = 2;
 constexpr int FirstSlotColumn = 3;
 constexpr quint32 MarkerColor = 255; // pure red
 
-constexpr int tableRowOfListRow(int listRow) { return listRow + 2; }
-constexpr int listRowOfTableRow(int tableRow) { return tableRow - 2; }
-constexpr int tableColumnOfSlotRow(int slotRow) { return slotRow + 2; }
-constexpr int slotRowOfTableColumn(int column) { return column - 2; }
+constexpr int tableRowOfListRow(int listRow)
+{
+    return listRow + 2;
+}
+constexpr int listRowOfTableRow(int tableRow)
+{
+    return tableRow - 2;
+}
+constexpr int tableColumnOfSlotRow(int slotRow)
+{
+    return slotRow + 2;
+}
+constexpr int slotRowOfTableColumn(int column)
+{
+    return column - 2;
+}
 // N columns hold N - 4 slots; a narrower table has none.
-constexpr int slotCount(int columns) { return columns > 4 ? columns - 4 : 0; }
-constexpr int lastSlotColumn(int columns) { return columns - 2; }
-constexpr int classColumn(int columns) { return columns - 1; }
-constexpr int descriptionColumn(int columns) { return columns; }
-constexpr int firstHandColumn(int colRepere) { return colRepere + 6; }
-constexpr int secondHandColumn(int colRepere) { return colRepere + 7; }
+constexpr int slotCount(int columns)
+{
+    return columns > 4 ? columns - 4 : 0;
+}
+constexpr int lastSlotColumn(int columns)
+{
+    return columns - 2;
+}
+constexpr int classColumn(int columns)
+{
+    return columns - 1;
+}
+constexpr int descriptionColumn(int columns)
+{
+    return columns;
+}
+constexpr int firstHandColumn(int colRepere)
+{
+    return colRepere + 6;
+}
+constexpr int secondHandColumn(int colRepere)
+{
+    return colRepere + 7;
+}
 
 // Number of tabs before the second "1" of the header line; 0 when there is no second "1".
 int anchorColumn(const QString& headerLine);
