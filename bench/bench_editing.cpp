@@ -23,14 +23,6 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
-// Nothing in these runs asks a question; an answer is given anyway.
-class SilentDialogs : public Dialogs
-{
-public:
-    MessageAnswer message(const MessageRequest&) override { return MessageAnswer::Ok; }
-    QString openFile(const QString&, const QString&) override { return {}; }
-};
-
 // A table as wide as the panel must serve: 2,000 columns, a few artifact lines.
 const QString& widePath()
 {
@@ -61,7 +53,7 @@ const QString& widePath()
 
 // The main window as the user has it: shown (offscreen), loaded once.
 struct Session {
-    SilentDialogs dialogs;
+    bench::YesDialogs dialogs;
     std::unique_ptr<MainWindow> window;
 
     explicit Session(const QString& path)

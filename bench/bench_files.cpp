@@ -20,20 +20,9 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
-// Says Yes to every question and shows nothing.
-class YesDialogs : public Dialogs
-{
-public:
-    MessageAnswer message(const MessageRequest& request) override
-    {
-        return request.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
-    }
-    QString openFile(const QString&, const QString&) override { return {}; }
-};
-
 // The main window with the large table constructed, its work files going to the bench folder.
 struct FilesSession {
-    YesDialogs dialogs;
+    bench::YesDialogs dialogs;
     std::unique_ptr<MainWindow> window;
     Grid pristine; // the working table as constructed
 

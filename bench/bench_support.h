@@ -1,10 +1,23 @@
 #pragma once
 
+#include "editing/dialogs.h"
+
 #include <QByteArray>
 #include <QString>
 
 namespace gildrake::bench
 {
+
+// Shows nothing: says Yes to every question and OK to every message.
+class YesDialogs : public Dialogs
+{
+public:
+    MessageAnswer message(const MessageRequest& request) override
+    {
+        return request.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+    }
+    QString openFile(const QString&, const QString&) override { return {}; }
+};
 
 // The generated tables, written once per run into a temporary folder.
 struct Tables {

@@ -28,16 +28,6 @@ long statusKb(const char* field)
     return -1;
 }
 
-class QuietDialogs : public gildrake::Dialogs
-{
-public:
-    gildrake::MessageAnswer message(const gildrake::MessageRequest&) override
-    {
-        return gildrake::MessageAnswer::Ok;
-    }
-    QString openFile(const QString&, const QString&) override { return {}; }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -51,7 +41,7 @@ int main(int argc, char** argv)
     }
 
     const QString path = QString::fromLocal8Bit(argv[1]);
-    QuietDialogs dialogs;
+    gildrake::bench::YesDialogs dialogs;
     gildrake::MainWindow window(&dialogs);
     window.show();
     QApplication::processEvents();

@@ -361,8 +361,9 @@ LoadResult Grid::loadBytes(const QByteArray& bytes)
     if (bytes.size() > MaxFileSize)
         return {false, QStringLiteral("Le fichier est trop volumineux pour être ouvert "
                                       "(256 Mio au plus).")};
-    const std::shared_ptr<const Grid> parsed = TabFileReader::parseShared(bytes);
-    if (!parsed)
+    // The parse is shared by the copies of this grid until their first change.
+    const auto parsed = std::make_shared<Grid>();
+    if (!TabFileReader::parse(bytes, *parsed))
         return {false, QStringLiteral("Le fichier compte trop de cellules pour être ouvert "
                                       "(%1 millions au plus, lignes fois colonnes).")
                            .arg(TabFileReader::MaxCells >> 20)};

@@ -124,14 +124,6 @@ void cutLf(const char* d, qsizetype start, qsizetype n, Rows& rows)
 
 } // namespace
 
-std::shared_ptr<const Grid> TabFileReader::parseShared(const QByteArray& bytes)
-{
-    auto parsed = std::make_shared<Grid>();
-    if (!parse(bytes, *parsed))
-        return nullptr;
-    return parsed;
-}
-
 bool TabFileReader::parse(const QByteArray& bytes, Grid& out)
 {
     const char* d = bytes.constData();

@@ -2,10 +2,6 @@
 
 #include "grid.h"
 
-#include <QIODevice>
-
-#include <memory>
-
 namespace gildrake
 {
 
@@ -22,10 +18,6 @@ public:
     // Fills a fresh grid's content (bytes, cells, counts, encoding, BOM, line-end mode);
     // false when the table would exceed MaxCells.
     static bool parse(const QByteArray& bytes, Grid& out);
-
-    // A parse that copies of the loading grid share until their first change; null past
-    // MaxCells.
-    static std::shared_ptr<const Grid> parseShared(const QByteArray& bytes);
 };
 
 } // namespace gildrake
