@@ -118,9 +118,15 @@ import -window root -crop "$((width + fl + fr))x$((height + ft + fb))+$((left - 
     +repage "$out/main_window.png" || fail "screenshot of the main window"
 
 step="close the main window"
-xdotool windowactivate --sync "$main" >/dev/null 2>&1 || xdotool windowfocus "$main"
-xdotool key --clearmodifiers alt+F4
-poll 5 sh -c "! kill -0 $app_pid 2>/dev/null" || fail "the program did not end after its window closed"
+# On a loaded machine the window manager may not have given the focus yet when the keys
+# arrive; a lost Alt+F4 is retried, a program that ignores three of them fails.
+ended=""
+for attempt in 1 2 3; do
+    xdotool windowactivate --sync "$main" >/dev/null 2>&1 || xdotool windowfocus "$main"
+    xdotool key --clearmodifiers alt+F4
+    if poll 5 sh -c "! kill -0 $app_pid 2>/dev/null"; then ended=yes; break; fi
+done
+[ -n "$ended" ] || fail "the program did not end after its window closed"
 wait "$app_pid"
 status=$?
 app_pid=""
