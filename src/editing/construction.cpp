@@ -4,6 +4,7 @@
 #include "main_parts.h"
 #include "panel.h"
 #include "program_text.h"
+#include "tables/lod_archive.h"
 #include "tables/trait_layout.h"
 
 #include <QAction>
@@ -53,6 +54,17 @@ void fillList(MainParts& parts)
     }
 }
 
+// A table taken out of a game archive builds exactly as the loose file would.
+LoadResult loadSource(Grid& grid, const QString& path)
+{
+    if (!isArchivePath(path))
+        return grid.load(path);
+    const ArchivedTable archived = readTableFromArchive(path);
+    if (!archived.ok())
+        return {false, archived.message};
+    return grid.loadBytes(archived.bytes);
+}
+
 } // namespace
 
 void cmdConstruct_Click(MainParts& parts)
@@ -67,7 +79,7 @@ void cmdConstruct_Click(MainParts& parts)
 
     // One read serves both tables and the line count. A failed load leaves the working table
     // as it was, so nothing has changed yet when the message shows.
-    const LoadResult loaded = parts.sprCache.load(parts.sFichier);
+    const LoadResult loaded = loadSource(parts.sprCache, parts.sFichier);
     if (!loaded.ok) {
         busy.release();
         // The reader's text already says, in French, what went wrong.
@@ -87,7 +99,8 @@ void cmdConstruct_Click(MainParts& parts)
 
     sprCreat_Click(parts, 1, parts.sprCreat.activeRow());
 
-    if (!layout::isGameFilePath(parts.sFichier)) {
+    // An archive is no work file: its name holds no typed name.
+    if (!layout::isGameFilePath(parts.sFichier) && !isArchivePath(parts.sFichier)) {
         if (const auto name = layout::typedNameFromPath(parts.sFichier))
             setProgramText(parts.txtNewName, *name);
     }

@@ -24,7 +24,8 @@ class Dialogs
 public:
     virtual ~Dialogs() = default;
     virtual MessageAnswer message(const MessageRequest& request) = 0;
-    // Shows the one file-open dialog with a Qt filter such as "Fichier (Artraits.txt)".
+    // Shows the one file-open dialog with a Qt filter such as "Fichier (Artraits.txt)",
+    // several entries joined by ";;".
     // Returns the chosen file's full path; a cancelled dialog returns the name it held
     // from its last use (empty the first time).
     virtual QString openFile(const QString& title, const QString& filter) = 0;

@@ -12,6 +12,8 @@ namespace
 {
 
 const QString ChooserTitle = QStringLiteral("Localisation du fichier à extraire...");
+// Offered after each chooser's own filter: the table can be read straight from the archive.
+const QString ArchiveFilter = QStringLiteral(";;Archive du jeu (*.lod)");
 
 // Both choosers only record the path; nothing is read until the next construction.
 void chooseFile(MainParts& parts, const QString& filter)
@@ -27,12 +29,12 @@ void chooseFile(MainParts& parts, const QString& filter)
 
 void cmdoFic_Click(MainParts& parts)
 {
-    chooseFile(parts, QStringLiteral("Fichier Artraits.txt (Artraits.txt)"));
+    chooseFile(parts, QStringLiteral("Fichier Artraits.txt (Artraits.txt)") + ArchiveFilter);
 }
 
 void cmdLoad_Click(MainParts& parts)
 {
-    chooseFile(parts, QStringLiteral("Fichier de scripts (*TXT*Artraits.scp)"));
+    chooseFile(parts, QStringLiteral("Fichier de scripts (*TXT*Artraits.scp)") + ArchiveFilter);
 }
 
 } // namespace gildrake

@@ -1,6 +1,8 @@
 #include "editing_harness.h"
 
 #include "editing/line_validation.h"
+#include "support/lod_archive_writer.h"
+#include "tables/lod_archive.h"
 #include "tables/trait_layout.h"
 
 #include <QAction>
@@ -48,6 +50,10 @@ private slots:
     void constructingAgainStartsOver();
     void shortFiles_data();
     void shortFiles();
+    void archiveBuildsAsTheLooseFile_data();
+    void archiveBuildsAsTheLooseFile();
+    void badArchiveChangesNothing_data();
+    void badArchiveChangesNothing();
 };
 
 void ConstructionTest::fixtures_data()
@@ -353,6 +359,106 @@ void ConstructionTest::shortFiles()
     QVERIFY(!e.plusOn());
     QVERIFY(!e.minusOn());
     QCOMPARE(e.pointer.calls, QStringList({"busy", "default"}));
+}
+
+void ConstructionTest::archiveBuildsAsTheLooseFile_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<bool>("compressed");
+    for (const char* f : {"Artraits.txt", "artraits_lf.txt", "artraits_utf8_bom.txt"}) {
+        QTest::addRow("%s, compressed", f) << f << true;
+        QTest::addRow("%s, stored", f) << f << false;
+    }
+}
+
+// Same rows, same code page, same list and panel; the name box keeps its text even when
+// the archive's name looks like a work file's.
+void ConstructionTest::archiveBuildsAsTheLooseFile()
+{
+    QFETCH(QString, fixture);
+    QFETCH(bool, compressed);
+    QFile source(QStringLiteral(GILDRAKE_FIXTURES "/") + fixture);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray table = source.readAll();
+
+    Editing loose, packed;
+    loose.construct(loose.writeBytes(fixture, table));
+    const QByteArray archive = lodArchive({{"h3sprite.def", QByteArray(5000, 's'), true},
+                                           {"ARTRAITS.TXT", table, compressed},
+                                           {"zelp.txt", "autre", false}});
+    const QString path = packed.writeBytes("(TXT_Jeu)_Donnees.LOD", archive);
+    packed.parts().txtNewName->setText("avant");
+    packed.select(1);
+    packed.construct(path);
+
+    QVERIFY(packed.dialogs.messages.empty());
+    MainParts& a = loose.parts();
+    MainParts& b = packed.parts();
+    QCOMPARE(tableDifference(b.sprCache, a.sprCache), QString());
+    QCOMPARE(tableDifference(b.sprSauve, a.sprSauve), QString());
+    QCOMPARE(tableDifference(b.sprCreat, a.sprCreat), QString());
+    QCOMPARE(tableDifference(b.sprValeurs, a.sprValeurs), QString());
+    QCOMPARE(b.sprCache.encoding(), a.sprCache.encoding());
+    QCOMPARE(b.sprCache.hasBom(), a.sprCache.hasBom());
+    QCOMPARE(b.sprCache.crlfMode(), a.sprCache.crlfMode());
+    QCOMPARE(b.iColRepere, a.iColRepere);
+    QCOMPARE(b.sprCreat.rowCount(), 60);
+    QCOMPARE(b.txtOR->text(), a.txtOR->text());
+    QCOMPARE(b.txtClasse->text(), a.txtClasse->text());
+    QCOMPARE(packed.panelShown(), loose.panelShown());
+    QVERIFY(b.mnu_01->isEnabled());
+    QCOMPARE(b.txtNewName->text(), QStringLiteral("avant"));
+    QCOMPARE(packed.pointer.calls, QStringList({"busy", "default"}));
+    // Read, never written.
+    QFile after(path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), archive);
+}
+
+void ConstructionTest::badArchiveChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("archive");
+    QTest::addColumn<qint64>("sparseSize");
+    QTest::addColumn<int>("error");
+    for (const BadArchive& bad : badArchives())
+        QTest::newRow(bad.name) << bad.bytes << bad.sparseSize << int(bad.error);
+}
+
+void ConstructionTest::badArchiveChangesNothing()
+{
+    QFETCH(QByteArray, archive);
+    QFETCH(qint64, sparseSize);
+    QFETCH(int, error);
+    Editing e;
+    MainParts& p = e.parts();
+    e.construct(e.write("Artraits.txt", traitTable(Artifacts)));
+    e.select(4);
+    p.sprCache.setText(3, 2, "edit");
+    p.sprCreat.setBackColor(1, 1, layout::MarkerColor);
+    p.txtNewName->setText("garde");
+    e.pointer.calls.clear();
+    const Grid cache = p.sprCache, backup = p.sprSauve, list = p.sprCreat, slotTable = p.sprValeurs;
+    const QString gold = p.txtOR->text();
+    const int anchor = p.iColRepere;
+
+    const QString path = e.writeBytes("(TXT_x)_Donnees.lod", archive);
+    if (sparseSize > 0)
+        QVERIFY(QFile(path).resize(sparseSize)); // sparse: costs no disk
+    e.construct(path);
+
+    const ArchivedTable expected = readTableFromArchive(path);
+    QCOMPARE(int(expected.error), error);
+    expectSystemError(e.dialogs, expected.message);
+    QCOMPARE(e.pointer.calls, QStringList({"busy", "default"}));
+    QCOMPARE(e.dialogs.busyWhenAsked, std::vector<bool>{false});
+    QCOMPARE(tableDifference(p.sprCache, cache), QString());
+    QCOMPARE(tableDifference(p.sprSauve, backup), QString());
+    QCOMPARE(tableDifference(p.sprCreat, list), QString());
+    QCOMPARE(tableDifference(p.sprValeurs, slotTable), QString());
+    QCOMPARE(p.sprCreat.activeRow(), 4);
+    QCOMPARE(p.txtOR->text(), gold);
+    QCOMPARE(p.iColRepere, anchor);
+    QCOMPARE(p.txtNewName->text(), QStringLiteral("garde"));
 }
 
 QTEST_MAIN(ConstructionTest)

@@ -33,14 +33,17 @@ void FileChoiceTest::chooser_data()
 {
     QTest::addColumn<Chooser>("click");
     QTest::addColumn<QString>("filter");
+    // Each chooser's own filter first, then the game's archives.
     QTest::newRow("...") << Chooser(cmdoFic_Click)
-                         << QStringLiteral("Fichier Artraits.txt (Artraits.txt)");
+                         << QStringLiteral("Fichier Artraits.txt (Artraits.txt)"
+                                           ";;Archive du jeu (*.lod)");
     QTest::newRow("Charger un 'spt'")
-        << Chooser(cmdLoad_Click) << QStringLiteral("Fichier de scripts (*TXT*Artraits.scp)");
+        << Chooser(cmdLoad_Click)
+        << QStringLiteral("Fichier de scripts (*TXT*Artraits.scp);;Archive du jeu (*.lod)");
 }
 
-// One run through the answers a dialog can give: a path, a cancel (the path it held), a path
-// with spaces around it, a blank and an empty name.
+// One run through the answers a dialog can give: a path, a cancel (the path it held), an
+// archive, a path with spaces around it, a blank and an empty name.
 void FileChoiceTest::chooser()
 {
     QFETCH(Chooser, click);
@@ -59,10 +62,12 @@ void FileChoiceTest::chooser()
         QString pathBox;
     };
     const QString a = QStringLiteral("/jeu/Artraits.txt");
+    const QString archive = QStringLiteral("/jeu/Data/DONNEES.LOD");
     const QString spaced = QStringLiteral("  /jeu 2/(TXT_b)_Artraits.scp ");
     const std::vector<Step> steps = {
         {a, a, a},
         {std::nullopt, a, a},
+        {archive, archive, archive},
         {spaced, spaced, spaced},
         {QStringLiteral("   "), QStringLiteral("   "), spaced},
         {QString(), QString(), spaced},

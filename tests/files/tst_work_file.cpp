@@ -239,8 +239,8 @@ void WorkFileTest::roundTrip()
     const QString path = workPath(b, QStringLiteral(" Essai 1 "));
     b.dialogs.files.push_back(path);
     cmdLoad_Click(p);
-    // The pattern that chooser offers lists the file.
-    const QString filter = b.dialogs.fileFilters.last();
+    // The pattern that chooser offers first lists the file.
+    const QString filter = b.dialogs.fileFilters.last().section(QStringLiteral(";;"), 0, 0);
     const qsizetype open = filter.indexOf(QLatin1Char('('));
     const QString pattern = filter.mid(open + 1, filter.lastIndexOf(QLatin1Char(')')) - open - 1);
     QVERIFY(QDir(b.folder).entryList({pattern}, QDir::Files).contains(QFileInfo(path).fileName()));

@@ -27,6 +27,7 @@ private slots:
     void messageBox_data();
     void messageBox();
     void fileDialog();
+    void archiveFilter();
     void busyPointerIsBalanced();
 
 private:
@@ -191,6 +192,51 @@ void QtDialogsTest::fileDialog()
     whenModalShows([&](QWidget*) { dialog->reject(); });
     QCOMPARE(dialogs.openFile(QStringLiteral("Autre titre"), filter), chosen);
     QCOMPARE(dialogs.fileDialog(), dialog);
+}
+
+// A second filter entry the player can pick: the game's archives, whatever their letter case.
+void QtDialogsTest::archiveFilter()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char* name : {"ARTRAITS.TXT", "DONNEES.LOD", "sons.lod", "lod.txt"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const QString archives = QStringLiteral("Archive du jeu (*.lod)");
+    const QString filter = QStringLiteral("Fichier Artraits.txt (Artraits.txt);;") + archives;
+    QWidget parent;
+    QtDialogs dialogs(&parent);
+    QFileDialog* dialog = dialogs.fileDialog();
+    dialog->setDirectory(dir.path());
+
+    QStringList shownFilters, shown;
+    bool inspected = false;
+    whenModalShows([&](QWidget*) {
+        inspected = true;
+        shownFilters = dialog->nameFilters();
+        dialog->selectNameFilter(archives);
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        if (!model)
+            return;
+        const QModelIndex folder = model->index(dir.path());
+        (void)QTest::qWaitFor(
+            [&] {
+                shown.clear();
+                for (int r = 0; r < model->rowCount(folder); ++r) {
+                    const QModelIndex file = model->index(r, 0, folder);
+                    if (file.flags() & Qt::ItemIsEnabled)
+                        shown << file.data().toString();
+                }
+                shown.sort();
+                return shown == QStringList{"DONNEES.LOD", "sons.lod"};
+            },
+            20000);
+    });
+    dialogs.openFile(QStringLiteral("Localisation du fichier à extraire..."), filter);
+    QVERIFY(inspected);
+    QCOMPARE(shownFilters, QStringList({"Fichier Artraits.txt (Artraits.txt)", archives}));
+    QCOMPARE(shown, QStringList({"DONNEES.LOD", "sons.lod"}));
 }
 
 // Handlers may call showDefault() on paths that never went busy, or go busy twice; the

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "grid.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+class QIODevice;
+
+namespace gildrake
+{
+
+// Why the trait table could not be taken out of a game archive.
+enum class ArchiveError {
+    None,
+    Unreadable,     // the system refused to open or read the file
+    NotAnArchive,   // no "LOD" mark at the start
+    TableOutOfFile, // the entry count or the entry table runs past the end
+    NoTable,        // no entry named artraits.txt
+    EntryOutOfFile, // the entry's data runs past the end
+    TooLarge,       // the entry's full size is over the load limit
+    BadStream,      // the compressed data is corrupt or does not give exactly the full size
+};
+
+struct ArchivedTable {
+    ArchiveError error = ArchiveError::None;
+    QString message; // French, for the player; empty when ok
+    QByteArray bytes;
+    bool ok() const { return error == ArchiveError::None; }
+};
+
+// Whether a chosen path names a game archive rather than a table.
+bool isArchivePath(const QString& path);
+
+// The bytes of the entry "artraits.txt" (any case; the first one when there are several).
+// Reads only the header, the entry table up to that entry and the entry's own data; sizes
+// come from the file and are checked against its length and the limit before anything is
+// allocated from them. The file is opened read-only.
+ArchivedTable readTableFromArchive(const QString& path, qint64 limit = Grid::MaxFileSize);
+// The same over an open, seekable device. limit must not exceed Grid::MaxFileSize.
+ArchivedTable readTableFromArchive(QIODevice& archive, qint64 limit = Grid::MaxFileSize);
+
+} // namespace gildrake

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "tables/grid.h"
+#include "tables/lod_archive.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include <cstring>
+
+namespace gildrake::testing
+{
+
+struct LodEntry {
+    QByteArray name; // at most 16 bytes; NUL-padded in the archive
+    QByteArray data;
+    bool compressed = false;
+};
+
+namespace lod
+{
+constexpr int CountField = 8;
+constexpr int TableStart = 0x5C;
+constexpr int EntrySize = 32;
+constexpr int offsetField(int entry)
+{
+    return TableStart + entry * EntrySize + 16;
+}
+constexpr int sizeField(int entry)
+{
+    return TableStart + entry * EntrySize + 20;
+}
+constexpr int packedField(int entry)
+{
+    return TableStart + entry * EntrySize + 28;
+}
+} // namespace lod
+
+inline void putLe32(QByteArray& bytes, int at, quint32 value)
+{
+    qToLittleEndian(value, bytes.data() + at);
+}
+
+inline quint32 le32At(const QByteArray& bytes, int at)
+{
+    return qFromLittleEndian<quint32>(bytes.constData() + at);
+}
+
+inline QByteArray zlibStream(const QByteArray& data)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    QByteArray out(qsizetype(size), '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                  reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size()),
+                  Z_BEST_COMPRESSION) != Z_OK)
+        qFatal("compress2 failed");
+    out.truncate(qsizetype(size));
+    return out;
+}
+
+// A game archive: the mark, the entry count, the entry table at 0x5C, then each entry's
+// data in table order.
+inline QByteArray lodArchive(const QList<LodEntry>& entries)
+{
+    QByteArray out(lod::TableStart + entries.size() * lod::EntrySize, '\0');
+    std::memcpy(out.data(), "LOD\0", 4);
+    putLe32(out, lod::CountField, quint32(entries.size()));
+    for (int i = 0; i < entries.size(); ++i) {
+        const LodEntry& e = entries[i];
+        const QByteArray stored = e.compressed ? zlibStream(e.data) : e.data;
+        std::memcpy(out.data() + lod::TableStart + i * lod::EntrySize, e.name.constData(),
+                    size_t(qMin(e.name.size(), qsizetype(16))));
+        putLe32(out, lod::offsetField(i), quint32(out.size()));
+        putLe32(out, lod::sizeField(i), quint32(e.data.size()));
+        putLe32(out, lod::packedField(i), e.compressed ? quint32(stored.size()) : 0);
+        out += stored;
+    }
+    return out;
+}
+
+// A small trait table as the game writes it.
+inline QByteArray smallTraitTable()
+{
+    return QByteArrayLiteral("Artraits\t\t\r\nNom\tOr1\tTete1\r\nAnneau\t100\tx\r\n"
+                             "Cape\t50\t\r\n");
+}
+
+struct BadArchive {
+    const char* name;
+    QByteArray bytes;
+    ArchiveError error;
+    qint64 sparseSize = 0; // when set, the file is stretched (sparsely) to this size
+};
+
+// Every way an archive can fail to give its table, each with the kind it must be told as.
+inline QList<BadArchive> badArchives()
+{
+    const QByteArray table = smallTraitTable();
+    // Entry 1 is the table, compressed, between two others.
+    const QByteArray good = lodArchive({{"sons.snd", "abcdef", false},
+                                        {"artraits.txt", table, true},
+                                        {"zz.def", QByteArray(300, 'z'), true}});
+    const QByteArray stored = lodArchive({{"ARTRAITS.TXT", table, false}});
+    const quint32 over = quint32(Grid::MaxFileSize + 1);
+    auto with = [](QByteArray bytes, int at, quint32 value) {
+        putLe32(bytes, at, value);
+        return bytes;
+    };
+    const quint32 goodSize = quint32(good.size());
+    const int packedAt = int(le32At(good, lod::offsetField(1)));
+    const quint32 packed = le32At(good, lod::packedField(1));
+    QByteArray flipped = good;
+    flipped[packedAt + int(packed) / 2] = char(flipped[packedAt + int(packed) / 2] ^ 0x55);
+    QByteArray badChecksum = good;
+    badChecksum[packedAt + int(packed) - 1] = char(badChecksum[packedAt + int(packed) - 1] ^ 1);
+    QByteArray noZlibHeader = good;
+    noZlibHeader[packedAt] = 0;
+    QByteArray stretched = stored;
+    putLe32(stretched, lod::sizeField(0), over);
+
+    using E = ArchiveError;
+    return {
+        {"empty file", QByteArray(), E::NotAnArchive},
+        {"three bytes", QByteArray("LOD", 3), E::NotAnArchive},
+        {"mark in lower case", QByteArray("lod\0", 4) + good.mid(4), E::NotAnArchive},
+        {"mark without its NUL", QByteArray("LODX", 4) + good.mid(4), E::NotAnArchive},
+        {"a table file", table, E::NotAnArchive},
+        {"mark, no count", QByteArray("LOD\0\0\0\0\0", 8), E::TableOutOfFile},
+        {"no room for the table", good.left(lod::TableStart), E::TableOutOfFile},
+        {"table cut in an entry", good.left(lod::TableStart + lod::EntrySize + 20),
+         E::TableOutOfFile},
+        {"count one past the end",
+         with(stored, lod::CountField, quint32((stored.size() - lod::TableStart) / 32 + 1)),
+         E::TableOutOfFile},
+        {"count wraps 32 bits", with(good, lod::CountField, 0x08000000u), E::TableOutOfFile},
+        {"count 0xFFFFFFFF", with(good, lod::CountField, 0xFFFFFFFFu), E::TableOutOfFile},
+        {"no entries", with(good, lod::CountField, 0), E::NoTable},
+        {"other names only",
+         lodArchive({{"artraits.tx", table},
+                     {"artraits.txt.", table},
+                     {"xartraits.txt", table},
+                     {"artraits.txtxxxx", table}}),
+         E::NoTable},
+        {"table beyond the count", with(good, lod::CountField, 1), E::NoTable},
+        {"offset at the end", with(good, lod::offsetField(1), goodSize), E::EntryOutOfFile},
+        {"stored size one past the end",
+         with(stored, lod::sizeField(0),
+              quint32(stored.size()) - le32At(stored, lod::offsetField(0)) + 1),
+         E::EntryOutOfFile},
+        {"packed size one past the end",
+         with(good, lod::packedField(1), goodSize - quint32(packedAt) + 1), E::EntryOutOfFile},
+        {"offset plus size wraps 32 bits", with(stored, lod::offsetField(0), 0xFFFFFFF0u),
+         E::EntryOutOfFile},
+        {"offset plus packed size wraps 32 bits",
+         with(with(good, lod::offsetField(1), 0xFFFFFFFFu), lod::packedField(1), 2),
+         E::EntryOutOfFile},
+        {"full size over the limit", with(good, lod::sizeField(1), over), E::TooLarge},
+        {"full size 4 GiB", with(good, lod::sizeField(1), 0xFFFFFFFFu), E::TooLarge},
+        {"stored size over the limit", stretched, E::TooLarge,
+         lod::TableStart + lod::EntrySize + Grid::MaxFileSize + 1},
+        {"stream gives less than the full size",
+         with(good, lod::sizeField(1), quint32(table.size() + 1)), E::BadStream},
+        {"stream gives more than the full size",
+         with(good, lod::sizeField(1), quint32(table.size() - 1)), E::BadStream},
+        {"stream cut short", with(good, lod::packedField(1), packed - 3), E::BadStream},
+        {"stream corrupt", flipped, E::BadStream},
+        {"stream checksum wrong", badChecksum, E::BadStream},
+        {"no zlib header", noZlibHeader, E::BadStream},
+    };
+}
+
+} // namespace gildrake::testing

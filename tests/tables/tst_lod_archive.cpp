@@ -1,0 +1,140 @@
+#include "support/lod_archive_writer.h"
+#include "tables/lod_archive.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace gildrake;
+using namespace gildrake::testing;
+
+Q_DECLARE_METATYPE(gildrake::ArchiveError)
+
+namespace
+{
+
+QString writeArchive(const QTemporaryDir& dir, const QByteArray& bytes, qint64 sparseSize = 0)
+{
+    const QString path = dir.filePath(QStringLiteral("donnees.lod"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    if (sparseSize > 0 && !f.resize(sparseSize)) // sparse: costs no disk
+        qFatal("cannot stretch %s", qPrintable(path));
+    return path;
+}
+
+} // namespace
+
+class LodArchiveTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void findsTheTable_data();
+    void findsTheTable();
+    void refusesBadArchives_data();
+    void refusesBadArchives();
+    void unreadableFile();
+    void archivePaths_data();
+    void archivePaths();
+};
+
+void LodArchiveTest::findsTheTable_data()
+{
+    const QByteArray table = smallTraitTable();
+    const QByteArray other = "not the table";
+    QTest::addColumn<QByteArray>("archive");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("stored, alone") << lodArchive({{"artraits.txt", table}}) << table;
+    QTest::newRow("compressed, upper case, between others")
+        << lodArchive({{"a.def", other, true}, {"ARTRAITS.TXT", table, true}, {"b", other}})
+        << table;
+    // Past the first block of the entry table the reader fetches.
+    QList<LodEntry> many;
+    for (int i = 0; i < 3000; ++i)
+        many.append({QByteArray("f") + QByteArray::number(i), {}, false});
+    many.append({"ArTraits.Txt", table, true});
+    QTest::newRow("mixed case, last of 3001") << lodArchive(many) << table;
+    QTest::newRow("the first of two")
+        << lodArchive({{"artraits.txt", table}, {"artraits.txt", other}}) << table;
+    QTest::newRow("garbage after the name's NUL")
+        << lodArchive({{QByteArray("artraits.txt\0zz", 15), table, true}}) << table;
+    QTest::newRow("empty, stored") << lodArchive({{"artraits.txt", {}}}) << QByteArray();
+    QTest::newRow("empty, compressed") << lodArchive({{"artraits.txt", {}, true}}) << QByteArray();
+    const QByteArray large = QByteArray(200000, 'x') + table; // several reads of the stream
+    QTest::newRow("compressed, 200 kB") << lodArchive({{"artraits.txt", large, true}}) << large;
+}
+
+void LodArchiveTest::findsTheTable()
+{
+    QFETCH(QByteArray, archive);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    const QString path = writeArchive(dir, archive);
+
+    const ArchivedTable read = readTableFromArchive(path);
+    QCOMPARE(read.error, ArchiveError::None);
+    QVERIFY(read.message.isEmpty());
+    QCOMPARE(read.bytes, expected);
+
+    QBuffer buffer(&archive);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QCOMPARE(readTableFromArchive(buffer).bytes, expected);
+}
+
+void LodArchiveTest::refusesBadArchives_data()
+{
+    QTest::addColumn<QByteArray>("archive");
+    QTest::addColumn<qint64>("sparseSize");
+    QTest::addColumn<ArchiveError>("error");
+    for (const BadArchive& bad : badArchives())
+        QTest::newRow(bad.name) << bad.bytes << bad.sparseSize << bad.error;
+}
+
+void LodArchiveTest::refusesBadArchives()
+{
+    QFETCH(QByteArray, archive);
+    QFETCH(qint64, sparseSize);
+    QFETCH(ArchiveError, error);
+    QTemporaryDir dir;
+    const ArchivedTable read = readTableFromArchive(writeArchive(dir, archive, sparseSize));
+    QCOMPARE(read.error, error);
+    QVERIFY(read.bytes.isEmpty());
+    QVERIFY(!read.message.isEmpty());
+}
+
+void LodArchiveTest::unreadableFile()
+{
+    QTemporaryDir dir;
+    for (const QString& path : {dir.filePath("absente.lod"), dir.path()}) {
+        const ArchivedTable read = readTableFromArchive(path);
+        QCOMPARE(read.error, ArchiveError::Unreadable);
+        QVERIFY2(read.message.startsWith(QStringLiteral("Impossible de lire l'archive : ")),
+                 qPrintable(read.message));
+    }
+}
+
+void LodArchiveTest::archivePaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("archive");
+    QTest::newRow("lower case") << "/jeu/Data/donnees.lod" << true;
+    QTest::newRow("upper case") << "/jeu/Data/DONNEES.LOD" << true;
+    QTest::newRow("mixed case") << "/jeu/(TXT_x)_a.Lod" << true;
+    QTest::newRow("table") << "/jeu/Artraits.txt" << false;
+    QTest::newRow("lod inside the name") << "/jeu/a.lod.txt" << false;
+    QTest::newRow("no dot") << "/jeu/lod" << false;
+    QTest::newRow("longer extension") << "/jeu/a.lodx" << false;
+}
+
+void LodArchiveTest::archivePaths()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, archive);
+    QCOMPARE(isArchivePath(path), archive);
+}
+
+QTEST_APPLESS_MAIN(LodArchiveTest)
+#include "tst_lod_archive.moc"
