@@ -365,6 +365,28 @@ answer_box() { # title key screenshot-name
     wait_gone "$box" || fail "\"$1\" did not close on $2"
 }
 
+# A game archive holding the table stored as is, behind another entry: "LOD" NUL, the entry
+# count at byte 8, 32-byte entries from 0x5C (name, offset, size, unused, packed size 0).
+le32() {
+    printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) \
+        $(($1 >> 16 & 255)) $(($1 >> 24 & 255)))"
+}
+lod_entry() { # name offset size
+    printf '%s' "$1"
+    head -c $((16 - ${#1})) /dev/zero
+    le32 "$2"; le32 "$3"; le32 0; le32 0
+}
+write_archive() { # table archive
+    local data=$((0x5C + 2 * 32))
+    {
+        printf 'LOD\0'; le32 0; le32 2; head -c $((0x5C - 12)) /dev/zero
+        lod_entry "sons.snd" "$data" 5
+        lod_entry "ARTRAITS.TXT" $((data + 5)) "$(stat -c %s "$1")"
+        printf 'bruit'
+        cat "$1"
+    } >"$2"
+}
+
 # ---- the pass --------------------------------------------------------------------------
 step 1 "title window, a click, the main window"
 (
@@ -510,7 +532,27 @@ if [ "$NAMES_SEEN" != "$NAMES_WANTED" ]; then
 fi
 step_ok
 
-step 9 "close the window: the program ends within 2 s"
+step 9 "\"...\", an archive, \"Construction...\": the game's table from it"
+# Named like a work file: an archive must still leave the name box alone.
+ARCHIVE="$GAME/(TXT_Autre)_Donnees.lod"
+write_archive "$FIXTURE" "$WORK/archive.lod"
+cp "$WORK/archive.lod" "$ARCHIVE"
+click_control $CMD_OFIC
+choose_in_dialog "$ARCHIVE"
+expect_eq "path box" "$ARCHIVE" "$(read_box $TXT_FICHIER)"
+click_control $CMD_CONSTRUCT
+expect_eq "name box" "$WORK_NAME" "$(read_box $TXT_NEWNAME)"
+# The third line again, from the top of the list: the archive's gold, not the stored edit.
+click_abs $((CLIENT_X + lx + lw / 2)) $((CLIENT_Y + ly + lh / 2))
+xdotool key ctrl+Home Down Down Right
+sleep 0.3
+expect_eq "name of the third line" "$(fixture_cell 5 1)" "$(copy_focused)"
+expect_eq "gold box" "$(fixture_cell 5 2)" "$(read_box $TXT_OR)"
+shot archive_constructed
+cmp -s "$WORK/archive.lod" "$ARCHIVE" || fail "the archive was changed"
+step_ok
+
+step 10 "close the window: the program ends within 2 s"
 wait_active "$MAIN" || fail "the main window lost the focus"
 CLOSE_START=$(now)
 xdotool key alt+F4
@@ -532,7 +574,8 @@ echo "ended $(seconds "$CLOSE_TIME") s after Alt+F4"
 # The work file is the only file the program writes: nothing in its folder, the game's
 # folder or the user's configuration besides it.
 others=$(cd "$WORK" && find prog game home config -type f ! -path "prog/gildrake" \
-    ! -path "game/ARTRAITS.TXT" ! -path "prog/(TXT_${WORK_NAME})_Artraits.scp" \
+    ! -path "game/ARTRAITS.TXT" ! -path "game/$(basename "$ARCHIVE")" \
+    ! -path "prog/(TXT_${WORK_NAME})_Artraits.scp" \
     ! -path 'home/.cache/*' | sort)
 if [ -n "$others" ]; then
     mkdir -p "$OUT/unexpected"
