@@ -33,7 +33,34 @@ private slots:
 private:
     // Runs `inspect` on the modal window once it is up.
     static void whenModalShows(std::function<void(QWidget*)> inspect);
+    // The files the dialog offers in `folder`, sorted, once they are `wanted` or after 20 s:
+    // the model lists and filters in the background.
+    static QStringList listedFiles(QFileDialog* dialog, const QString& folder,
+                                   const QStringList& wanted);
 };
+
+QStringList QtDialogsTest::listedFiles(QFileDialog* dialog, const QString& folder,
+                                       const QStringList& wanted)
+{
+    QStringList shown;
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    if (!model)
+        return shown;
+    const QModelIndex parent = model->index(folder);
+    (void)QTest::qWaitFor(
+        [&] {
+            shown.clear();
+            for (int r = 0; r < model->rowCount(parent); ++r) {
+                const QModelIndex file = model->index(r, 0, parent);
+                if (file.flags() & Qt::ItemIsEnabled)
+                    shown << file.data().toString();
+            }
+            shown.sort();
+            return shown == wanted;
+        },
+        20000);
+    return shown;
+}
 
 void QtDialogsTest::whenModalShows(std::function<void(QWidget*)> inspect)
 {
@@ -152,21 +179,7 @@ void QtDialogsTest::fileDialog()
         shownModal = modal;
         shownTitle = dialog->windowTitle();
         shownFilters = dialog->nameFilters();
-        if (auto* model = dialog->findChild<QFileSystemModel*>()) {
-            const QModelIndex folder = model->index(dir.path());
-            // The model lists and filters in the background: wait until it has settled.
-            (void)QTest::qWaitFor(
-                [&] {
-                    shown.clear();
-                    for (int r = 0; r < model->rowCount(folder); ++r) {
-                        const QModelIndex file = model->index(r, 0, folder);
-                        if (file.flags() & Qt::ItemIsEnabled)
-                            shown << file.data().toString();
-                    }
-                    return shown == QStringList{"ARTRAITS.TXT"};
-                },
-                20000);
-        }
+        shown = listedFiles(dialog, dir.path(), {"ARTRAITS.TXT"});
         dialog->reject();
     });
     QCOMPARE(dialogs.openFile(title, filter), QString());
@@ -216,22 +229,7 @@ void QtDialogsTest::archiveFilter()
         inspected = true;
         shownFilters = dialog->nameFilters();
         dialog->selectNameFilter(archives);
-        auto* model = dialog->findChild<QFileSystemModel*>();
-        if (!model)
-            return;
-        const QModelIndex folder = model->index(dir.path());
-        (void)QTest::qWaitFor(
-            [&] {
-                shown.clear();
-                for (int r = 0; r < model->rowCount(folder); ++r) {
-                    const QModelIndex file = model->index(r, 0, folder);
-                    if (file.flags() & Qt::ItemIsEnabled)
-                        shown << file.data().toString();
-                }
-                shown.sort();
-                return shown == QStringList{"DONNEES.LOD", "sons.lod"};
-            },
-            20000);
+        shown = listedFiles(dialog, dir.path(), {"DONNEES.LOD", "sons.lod"});
     });
     dialogs.openFile(QStringLiteral("Localisation du fichier à extraire..."), filter);
     QVERIFY(inspected);
