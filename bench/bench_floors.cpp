@@ -26,7 +26,8 @@ const char* find(const char* from, const char* end, char c)
 // What any reader must at least do: find every tab and every row end.
 struct OffsetIndex {
     std::vector<std::uint32_t> fieldStarts;
-    std::vector<std::uint32_t> rowFirstFields; // into fieldStarts; the last one marks the end
+    // Into fieldStarts; after a final CR LF the last one marks the end.
+    std::vector<std::uint32_t> rowFirstFields;
 };
 
 OffsetIndex indexOffsets(const char* data, std::size_t size)
@@ -89,6 +90,7 @@ double since(Clock::time_point start)
 // Freeing what was built is not timed, as the subjects' destruction is not.
 void BM_FloorIndex(benchmark::State& state, Table t)
 {
+    std::size_t rows = 0, fields = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         const FileBytes file = readFile(tablePath(t));
@@ -99,13 +101,18 @@ void BM_FloorIndex(benchmark::State& state, Table t)
         const OffsetIndex index = indexOffsets(file.data.get(), file.size);
         benchmark::DoNotOptimize(index.fieldStarts.data());
         state.SetIterationTime(since(start));
+        rows = index.rowFirstFields.size() - 1;
+        fields = index.fieldStarts.size() - 1;
     }
     judgeAgainstFloors(state, t);
+    state.counters["rows"] = double(rows);
+    state.counters["fields"] = double(fields);
 }
 
 // Read, split, copy once: the two tables.
 void BM_FloorStrings(benchmark::State& state, Table t)
 {
+    std::size_t rows = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         const FileBytes file = readFile(tablePath(t));
@@ -117,8 +124,10 @@ void BM_FloorStrings(benchmark::State& state, Table t)
         const StringTable copy = table;
         benchmark::DoNotOptimize(copy.data());
         state.SetIterationTime(since(start));
+        rows = copy.size();
     }
     judgeAgainstFloors(state, t);
+    state.counters["rows"] = double(rows);
 }
 
 // Registered under the names the final table looks for.
