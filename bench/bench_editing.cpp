@@ -78,22 +78,17 @@ double since(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void BM_Construction(benchmark::State& state, bool large)
+void BM_Construction(benchmark::State& state, bench::Table t)
 {
-    const QString& path = large ? bench::tables().largePath : bench::tables().smallPath;
-    Session s(path);
-    double total = 0;
+    Session s(bench::tablePath(t));
     for (auto _ : state) {
         const auto start = Clock::now();
         cmdConstruct_Click(s.parts());
         QApplication::processEvents();
         s.paintList();
-        const double t = since(start);
-        state.SetIterationTime(t);
-        total += t;
+        state.SetIterationTime(since(start));
     }
-    const double floor = large ? bench::largeFloorSeconds() : bench::smallFloorSeconds();
-    state.counters["x_floor"] = total / double(state.iterations()) / floor;
+    bench::judgeAgainstFloors(state, t, false);
     state.counters["rows"] = s.parts().sprCreat.rowCount();
 }
 
@@ -152,8 +147,15 @@ void BM_Minus(benchmark::State& state, bool wide)
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_Construction, small, false)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK_CAPTURE(BM_Construction, large, true)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_Construction, small, bench::Table::Small)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(BM_Construction, large, bench::Table::Large)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(BM_Construction, realistic, bench::Table::Realistic)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK_CAPTURE(BM_ListClick, large, false)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK_CAPTURE(BM_Plus, large, false)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK_CAPTURE(BM_Minus, large, false)->Unit(benchmark::kMicrosecond)->UseManualTime();

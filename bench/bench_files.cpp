@@ -45,42 +45,30 @@ double since(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void reportAgainstFloor(benchmark::State& state, double total)
-{
-    state.counters["x_floor"] = total / double(state.iterations()) / bench::largeFloorSeconds();
-}
-
 // The whole handler: name checks, the save through QSaveFile and the closing message.
 void BM_WorkFileSave(benchmark::State& state)
 {
     FilesSession s;
     mnu_01_1_Click(s.parts()); // an edited table, as a user would save it
-    double total = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         cmdCreer_Click(s.parts());
-        const double t = since(start);
-        state.SetIterationTime(t);
-        total += t;
+        state.SetIterationTime(since(start));
     }
-    state.SetBytesProcessed(int64_t(bench::tables().largeSize) * int64_t(state.iterations()));
-    reportAgainstFloor(state, total);
+    bench::judgeAgainstFloors(state, bench::Table::Large);
 }
 
 // Each run starts from the table as constructed, so every mark is copied anew.
 void BM_AutoMod(benchmark::State& state, void (*handler)(MainParts&))
 {
     FilesSession s;
-    double total = 0;
     for (auto _ : state) {
         s.parts().sprCache = s.pristine;
         const auto start = Clock::now();
         handler(s.parts());
-        const double t = since(start);
-        state.SetIterationTime(t);
-        total += t;
+        state.SetIterationTime(since(start));
     }
-    reportAgainstFloor(state, total);
+    bench::judgeAgainstFloors(state, bench::Table::Large, false);
 }
 
 } // namespace

@@ -3,15 +3,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <iterator>
-#include <string>
-#include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace gildrake::bench
 {
@@ -84,15 +81,6 @@ QByteArray describe(Random& rnd)
     return text;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double g_largeFloor = 0;
-double g_smallFloor = 0;
-
 } // namespace
 
 QByteArray makeTraitTable(int rows)
@@ -122,6 +110,93 @@ QByteArray makeTraitTable(int rows)
     return out;
 }
 
+namespace
+{
+
+// Names in the game's manner, to give the name column a plausible length.
+const char* const Objects[] = {
+    "Anneau",
+    "Amulette",
+    "Heaume",
+    "Bouclier",
+    "\xC9p\xE9"
+    "e",
+    "Cape",
+    "Bottes",
+    "Gantelets",
+    "Ceinture",
+    "Bracelet",
+    "Cuirasse",
+    "Dague",
+    "Sceptre",
+    "Talisman",
+    "Orbe",
+    "Lance",
+};
+const char* const Origins[] = {
+    "de Corne",      "du Givre",    "de l'Aube",      "des Titans", "du Dragon",
+    "de Lumi\xE8re", "des Anciens", "du Chevalier",   "du Vent",    "de Fer",
+    "d'Argent",      "du Sage",     "de la For\xEAt", "de l'Ogre",  "des Nomades",
+};
+const char* const RealisticSlots[] = {
+    "Anneau 1",    "Bracelet 1",  "T\xEAte",  "Cou",    "\xC9paules", "Torse",
+    "Main droite", "Main gauche", "Ceinture", "Jambes", "Pieds",      "Anneau 2",
+    "Bracelet 2",  "Sac A",       "Sac B",    "Cape",   "Gants",      "Divers",
+};
+
+// 60 to 200 characters of words, quoted; one in twenty holds a lone LF.
+QByteArray describeBriefly(Random& rnd)
+{
+    const int target = 60 + rnd.below(128);
+    QByteArray text;
+    while (text.size() < target) {
+        text += Words[rnd.below(int(std::size(Words)))];
+        text += ' ';
+    }
+    text.back() = '.';
+    if (rnd.below(20) == 0) {
+        const qsizetype space = text.indexOf(' ', text.size() / 2);
+        if (space > 0)
+            text[space] = '\n';
+    }
+    return '"' + text + '"';
+}
+
+} // namespace
+
+QByteArray makeRealisticTable(int rows)
+{
+    Random rnd(20240917);
+    QByteArray out;
+    out.reserve(qsizetype(rows) * 200);
+    out += "Table des artefacts g\xE9n\xE9r\xE9"
+           "e pour les mesures\r\n";
+    out += "Nom\tOr";
+    for (const char* slot : RealisticSlots)
+        out += QByteArray("\t") + slot;
+    out += "\tClasse\tDescription\r\n";
+    constexpr int slotCount = int(std::size(RealisticSlots));
+    for (int r = 3; r <= rows; ++r) {
+        out += Objects[rnd.below(int(std::size(Objects)))];
+        out += ' ';
+        out += Origins[rnd.below(int(std::size(Origins)))];
+        out += '\t' + QByteArray::number((1 + rnd.below(60)) * 250);
+        // Most artifacts fit one slot, a few two or three.
+        bool worn[slotCount] = {};
+        const int count = 1 + (rnd.below(8) == 0) + (rnd.below(25) == 0);
+        for (int k = 0; k < count; ++k)
+            worn[rnd.below(slotCount)] = true;
+        for (bool w : worn)
+            out += w ? "\tx" : "\t";
+        out += '\t';
+        out += "TMJR"[rnd.below(4)];
+        out += '\t';
+        out += describeBriefly(rnd);
+        out += "\r\n";
+    }
+    return out;
+}
+
 const Tables& tables()
 {
     static QTemporaryDir dir;
@@ -129,71 +204,108 @@ const Tables& tables()
         Tables t;
         t.folder = dir.path();
         t.largePath = dir.filePath("Artraits.txt");
+        t.realisticPath = dir.filePath("realiste_Artraits.txt");
         t.smallPath = dir.filePath("petit_Artraits.txt");
-        for (const auto& [path, rows] : {std::pair{t.largePath, 32766}, {t.smallPath, 150}}) {
+        const std::pair<QString, QByteArray> files[] = {
+            {t.largePath, makeTraitTable(32766)},
+            {t.realisticPath, makeRealisticTable(32766)},
+            {t.smallPath, makeTraitTable(150)},
+        };
+        for (const auto& [path, bytes] : files) {
             QFile f(path);
-            const QByteArray bytes = makeTraitTable(rows);
             if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
                 qFatal("cannot write %s", qPrintable(path));
         }
         t.largeSize = QFile(t.largePath).size();
+        t.realisticSize = QFile(t.realisticPath).size();
         t.smallSize = QFile(t.smallPath).size();
         return t;
     }();
     return t;
 }
 
-double floorSeconds(const QString& path)
+const QString& tablePath(Table t)
 {
-    const auto start = std::chrono::steady_clock::now();
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::vector<std::string>> table;
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-        size_t end = bytes.find("\r\n", pos);
-        if (end == std::string::npos)
-            end = bytes.size();
-        std::vector<std::string> row;
-        size_t field = pos;
-        for (;;) {
-            const size_t tab = bytes.find('\t', field);
-            if (tab == std::string::npos || tab >= end) {
-                row.emplace_back(bytes, field, end - field);
-                break;
-            }
-            row.emplace_back(bytes, field, tab - field);
-            field = tab + 1;
-        }
-        table.push_back(std::move(row));
-        pos = end + 2;
+    switch (t) {
+    case Table::Large:
+        return tables().largePath;
+    case Table::Realistic:
+        return tables().realisticPath;
+    case Table::Small:
+        break;
     }
-    const std::vector<std::vector<std::string>> second = table;
-    benchmark::DoNotOptimize(second.data());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return tables().smallPath;
 }
 
-double largeFloorSeconds()
+qint64 tableSize(Table t)
 {
-    return g_largeFloor;
-}
-double smallFloorSeconds()
-{
-    return g_smallFloor;
+    switch (t) {
+    case Table::Large:
+        return tables().largeSize;
+    case Table::Realistic:
+        return tables().realisticSize;
+    case Table::Small:
+        break;
+    }
+    return tables().smallSize;
 }
 
-void measureFloors()
+const char* tableName(Table t)
 {
-    std::vector<double> large, small;
-    floorSeconds(tables().largePath); // warm the page cache and the allocator
-    for (int i = 0; i < 15; ++i)
-        large.push_back(floorSeconds(tables().largePath));
-    for (int i = 0; i < 201; ++i)
-        small.push_back(floorSeconds(tables().smallPath));
-    g_largeFloor = median(large);
-    g_smallFloor = median(small);
-    std::printf("floor (read, split, copy once): large table %.2f ms (%.1f MB), 150 rows %.3f ms\n",
-                g_largeFloor * 1e3, double(tables().largeSize) / 1e6, g_smallFloor * 1e3);
+    switch (t) {
+    case Table::Large:
+        return "large";
+    case Table::Realistic:
+        return "realistic";
+    case Table::Small:
+        break;
+    }
+    return "small";
+}
+
+void judgeAgainstFloors(benchmark::State& state, Table t, bool countBytes)
+{
+    state.SetLabel(tableName(t));
+    if (countBytes)
+        state.SetBytesProcessed(int64_t(tableSize(t)) * int64_t(state.iterations()));
+}
+
+FileBytes readFile(const QString& path)
+{
+    FileBytes file;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return file;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && info.st_size >= 0) {
+        auto data = std::make_unique_for_overwrite<char[]>(std::size_t(info.st_size));
+        std::size_t done = 0;
+        while (done < std::size_t(info.st_size)) {
+            const ssize_t n = ::read(fd, data.get() + done, std::size_t(info.st_size) - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += std::size_t(n);
+        }
+        if (done == std::size_t(info.st_size)) {
+            file.data = std::move(data);
+            file.size = done;
+        }
+    }
+    ::close(fd);
+    return file;
+}
+
+long procStatusKb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLong();
+    return -1;
 }
 
 } // namespace gildrake::bench

@@ -5,6 +5,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <memory>
+
 namespace gildrake::bench
 {
 
@@ -21,24 +26,40 @@ public:
 
 // The generated tables, written once per run into a temporary folder.
 struct Tables {
-    QString largePath; // 32,766 rows, 23 columns, ~12 MB, Windows-1252, CR LF
-    QString smallPath; // 150 rows of the same kind
-    QString folder;    // for files a benchmark writes
+    QString largePath;     // 32,766 rows, 23 columns, ~300-character descriptions, several LFs
+    QString realisticPath; // 32,766 rows, 22 columns, 60-200-character descriptions, 5% one LF
+    QString smallPath;     // 150 rows of the large table's kind
+    QString folder;        // for files a benchmark writes
     qint64 largeSize = 0;
+    qint64 realisticSize = 0;
     qint64 smallSize = 0;
 };
 const Tables& tables();
 
-// A trait table of `rows` lines (the two header lines included), the same for every run.
-QByteArray makeTraitTable(int rows);
+// Each table is judged against the floors measured on it.
+enum class Table { Large, Realistic, Small };
+constexpr Table AllTables[] = {Table::Large, Table::Realistic, Table::Small};
+const QString& tablePath(Table t);
+qint64 tableSize(Table t);
+const char* tableName(Table t);
 
-// What any reader must at least do with the file: read it, split it into rows and fields of
-// std::string, copy that once (the two tables). Measured in this run, in seconds.
-double floorSeconds(const QString& path);
-// Measures both floors once, before the benchmarks run.
-void measureFloors();
-// The floor of the large table, measured before the benchmarks ran.
-double largeFloorSeconds();
-double smallFloorSeconds();
+// Trait tables of `rows` lines (the two header lines included), the same for every run;
+// Windows-1252, CR LF after every row, lone LFs only inside quoted descriptions.
+QByteArray makeTraitTable(int rows);
+QByteArray makeRealisticTable(int rows);
+
+// Marks a case as work on the whole of table `t`: the final table prints its ratios to the
+// floors measured on `t` in the same run. `countBytes` adds the MB/s.
+void judgeAgainstFloors(benchmark::State& state, Table t, bool countBytes = true);
+
+// The file's bytes through plain POSIX read(); null data on failure.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+};
+FileBytes readFile(const QString& path);
+
+// A field of /proc/self/status ("VmRSS:", "VmHWM:"), in kB; -1 when unreadable.
+long procStatusKb(const char* field);
 
 } // namespace gildrake::bench
