@@ -15,10 +15,10 @@ public:
     // of 256 MiB holds about 16 million.
     static constexpr size_t MaxCells = size_t(32) << 20;
 
-    // At most this much of the cells that hold non-ASCII bytes goes to the page detector:
+    // At most this much of the fields that hold non-ASCII bytes goes to the page detector:
     // ICU reads no more than 8 KB of it and takes about 0.4 ms per KB, while a few hundred
     // bytes of names already decide every edition's table we have.
-    static constexpr qsizetype MaxDetectionSample = 4 * 1024;
+    static constexpr qsizetype MaxDetectionSample = 2 * 1024;
 
     // Fills a fresh grid's content (bytes, cells, counts, code page, BOM, line-end mode);
     // false when the table would exceed MaxCells. A given page is used as it is; else UTF-8
