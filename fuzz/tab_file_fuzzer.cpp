@@ -1,10 +1,11 @@
 // Arbitrary bytes through the tab-file reader and writer: nothing crashes, and whatever the
-// writer accepts reads back cell for cell.
+// writer accepts reads back cell for cell in the code page it was saved in.
 #include "tables/grid.h"
 
 #include <cstdio>
 #include <cstdlib>
 
+using gildrake::CodePage;
 using gildrake::Grid;
 
 namespace
@@ -22,7 +23,7 @@ void checkReadsBack(const Grid& g, const char* what)
     if (!g.toBytes(&out))
         return;
     Grid back;
-    if (!back.loadBytes(out).ok)
+    if (!back.loadBytes(out, g.codePage()).ok)
         failure("saved bytes do not load");
     if (back.rowCount() != g.rowCount())
         failure(what);
@@ -40,9 +41,15 @@ void checkReadsBack(const Grid& g, const char* what)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    // Half the inputs are read in a page given by hand, as the player may choose one.
+    std::optional<CodePage> page;
+    if (size % 2)
+        page = gildrake::AllCodePages[(size / 2) % gildrake::AllCodePages.size()];
     Grid g;
-    if (!g.loadBytes(bytes).ok)
+    if (!g.loadBytes(bytes, page).ok)
         return 0;
+    if (page && g.codePage() != *page)
+        failure("given page not kept");
     // A few kilobytes can make millions of empty cells; comparing them all teaches nothing.
     if (qint64(g.rowCount()) * g.columnCount() > 20000)
         return 0;
@@ -53,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (g.crlfMode() && out != bytes)
             failure("unedited CR LF table changed");
         Grid back;
-        back.loadBytes(out);
+        back.loadBytes(out, g.codePage());
         if (back.columnCount() != g.columnCount())
             failure("column count changed");
     }
@@ -69,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 edited.setText(r, c, g.text(rows + 1 - r, cols + 1 - c));
         }
     }
-    if (size % 2)
+    if (size % 3 == 1)
         edited.setRowCount(rows + 1);
     checkReadsBack(edited, "edited table");
     return 0;

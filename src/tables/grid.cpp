@@ -83,7 +83,7 @@ Grid::Grid(const Grid& other)
     : m_rows(other.m_rows), m_cols(other.m_cols), m_activeRow(other.m_activeRow),
       m_bytes(other.m_bytes), m_cells(other.m_cells), m_strings(other.m_strings),
       m_fieldCounts(other.m_fieldCounts), m_colors(other.m_colors), m_flags(other.m_flags),
-      m_capacities(other.m_capacities), m_labels(other.m_labels), m_encoding(other.m_encoding),
+      m_capacities(other.m_capacities), m_labels(other.m_labels), m_page(other.m_page),
       m_bom(other.m_bom), m_crlf(other.m_crlf), m_finalLineEnd(other.m_finalLineEnd),
       m_pristine(other.m_pristine)
 {
@@ -105,7 +105,7 @@ Grid& Grid::operator=(const Grid& other)
     m_flags = other.m_flags;
     m_capacities = other.m_capacities;
     m_labels = other.m_labels;
-    m_encoding = other.m_encoding;
+    m_page = other.m_page;
     m_bom = other.m_bom;
     m_crlf = other.m_crlf;
     m_finalLineEnd = other.m_finalLineEnd;
@@ -182,16 +182,7 @@ QString Grid::decode(const char* data, qsizetype size) const
 {
     if (size == 1 && static_cast<unsigned char>(*data) < 128)
         return asciiString(*data);
-    if (m_encoding == TextEncoding::Utf8) {
-        // fromUtf8() drops a leading U+FEFF; in a cell it is text, and it stays.
-        qsizetype boms = 0;
-        while (size - 3 * boms >= 3 && std::memcmp(data + 3 * boms, "\xEF\xBB\xBF", 3) == 0)
-            ++boms;
-        if (boms == 0)
-            return QString::fromUtf8(data, size);
-        return QString(boms, QChar(0xFEFF)) + QString::fromUtf8(data + 3 * boms, size - 3 * boms);
-    }
-    return codec::decodeWindows1252(data, size);
+    return codec::decode(m_page, data, size);
 }
 
 QString Grid::text(int row, int col) const
@@ -231,7 +222,7 @@ bool Grid::textEquals(int row, int col, QLatin1StringView s) const
     const Cell& cell = cellData()[index(row, col)];
     if (cell.length & StringFlag)
         return m_strings[cell.offset] == s;
-    // ASCII reads the same in both encodings, so the bytes can be compared directly.
+    // ASCII reads the same in every code page, so the bytes can be compared directly.
     if (!codec::isAscii(s.data(), s.size()))
         return text(row, col) == s;
     return qsizetype(cell.length) == s.size() &&
@@ -329,7 +320,7 @@ void Grid::setActiveRow(int row)
     m_activeRow = activeRowFor(row, m_rows);
 }
 
-LoadResult Grid::load(const QString& path)
+LoadResult Grid::load(const QString& path, std::optional<CodePage> page)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -353,17 +344,17 @@ LoadResult Grid::load(const QString& path)
     if (file.error() != QFileDevice::NoError)
         return {false, QStringLiteral("Impossible de lire le fichier : %1.")
                            .arg(fileErrorText(errno, file.errorString()))};
-    return loadBytes(bytes);
+    return loadBytes(bytes, page);
 }
 
-LoadResult Grid::loadBytes(const QByteArray& bytes)
+LoadResult Grid::loadBytes(const QByteArray& bytes, std::optional<CodePage> page)
 {
     if (bytes.size() > MaxFileSize)
         return {false, QStringLiteral("Le fichier est trop volumineux pour être ouvert "
                                       "(256 Mio au plus).")};
     // The parse is shared by the copies of this grid until their first change.
     const auto parsed = std::make_shared<Grid>();
-    if (!TabFileReader::parse(bytes, *parsed))
+    if (!TabFileReader::parse(bytes, *parsed, page))
         return {false, QStringLiteral("Le fichier compte trop de cellules pour être ouvert "
                                       "(%1 millions au plus, lignes fois colonnes).")
                            .arg(TabFileReader::MaxCells >> 20)};
@@ -382,7 +373,7 @@ LoadResult Grid::loadBytes(const QByteArray& bytes)
     m_flags.clear();
     m_labels.clear();
     m_capacities = std::move(capacities);
-    m_encoding = parsed->m_encoding;
+    m_page = parsed->m_page;
     m_bom = parsed->m_bom;
     m_crlf = parsed->m_crlf;
     m_finalLineEnd = parsed->m_finalLineEnd;
@@ -394,9 +385,7 @@ LoadResult Grid::loadBytes(const QByteArray& bytes)
 
 bool Grid::canEncode(const QString& s) const
 {
-    if (m_encoding == TextEncoding::Utf8)
-        return codec::isWellFormedUtf16(s);
-    return codec::canEncodeWindows1252(s);
+    return codec::canEncode(m_page, s);
 }
 
 void Grid::beginBatch()

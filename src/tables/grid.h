@@ -1,18 +1,18 @@
 #pragma once
 
+#include "code_page.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace gildrake
 {
-
-// How the tab file was written, remembered so that a save gives back the same bytes.
-enum class TextEncoding { Windows1252, Utf8 };
 
 // Told about every change, so that a view can follow the grid without polling.
 class GridObserver
@@ -85,9 +85,10 @@ public:
 
     // Replaces all content from a tab file (line k becomes row k). On failure the grid is
     // left unchanged and the error says why. Locks, colours and check boxes go back to their
-    // defaults; the capacities of cells that still exist are kept.
-    LoadResult load(const QString& path);
-    LoadResult loadBytes(const QByteArray& bytes);
+    // defaults; the capacities of cells that still exist are kept. A given code page is used
+    // instead of the one the file's bytes suggest.
+    LoadResult load(const QString& path, std::optional<CodePage> page = std::nullopt);
+    LoadResult loadBytes(const QByteArray& bytes, std::optional<CodePage> page = std::nullopt);
     // Writes every row with CR LF through QSaveFile; true only once the file is committed.
     // An earlier file of that name stays whole on failure.
     bool save(const QString& path, QString* error = nullptr) const;
@@ -95,10 +96,11 @@ public:
     // so that it reads back cell for cell.
     bool toBytes(QByteArray* out, QString* error = nullptr) const;
 
-    TextEncoding encoding() const { return m_encoding; }
+    // How the table was read, remembered so that a save gives back the same bytes.
+    CodePage codePage() const { return m_page; }
     bool hasBom() const { return m_bom; }
     bool crlfMode() const { return m_crlf; }
-    // Whether the table's encoding can hold every character of s.
+    // Whether the table's code page can hold every character of s.
     bool canEncode(const QString& s) const;
 
     // Suspends change notifications; the outermost end sends one reset.
@@ -146,7 +148,7 @@ private:
     std::vector<quint8> m_flags;    // empty until a cell is locked or a check box
     std::vector<int> m_capacities;  // empty until a capacity differs from the default
     std::vector<QString> m_labels;  // check-box labels, empty until one is made
-    TextEncoding m_encoding = TextEncoding::Windows1252;
+    CodePage m_page = CodePage::Windows1252;
     bool m_bom = false;
     bool m_crlf = true;
     bool m_finalLineEnd = true;

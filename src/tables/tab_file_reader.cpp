@@ -1,5 +1,6 @@
 #include "tab_file_reader.h"
 
+#include "code_page_detection.h"
 #include "text_codec.h"
 
 #include <algorithm>
@@ -124,7 +125,7 @@ void cutLf(const char* d, qsizetype start, qsizetype n, Rows& rows)
 
 } // namespace
 
-bool TabFileReader::parse(const QByteArray& bytes, Grid& out)
+bool TabFileReader::parse(const QByteArray& bytes, Grid& out, std::optional<CodePage> page)
 {
     const char* d = bytes.constData();
     const qsizetype n = bytes.size();
@@ -132,13 +133,28 @@ bool TabFileReader::parse(const QByteArray& bytes, Grid& out)
     out.m_bom = n >= 3 && std::memcmp(d, "\xEF\xBB\xBF", 3) == 0;
     if (out.m_bom)
         start = 3;
-    out.m_encoding =
-        out.m_bom || codec::classify(d + start, n - start) == codec::ByteClass::ValidUtf8
-            ? TextEncoding::Utf8
-            : TextEncoding::Windows1252;
     out.m_crlf =
         std::string_view(d + start, size_t(n - start)).find("\r\n") != std::string_view::npos;
     out.m_bytes = bytes;
+
+    if (page) {
+        out.m_page = *page;
+    } else if (out.m_bom) {
+        out.m_page = CodePage::Utf8;
+    } else {
+        switch (codec::classify(d + start, n - start)) {
+        case codec::ByteClass::Ascii:
+            out.m_page = CodePage::Windows1252;
+            break;
+        case codec::ByteClass::ValidUtf8:
+            out.m_page = CodePage::Utf8;
+            break;
+        case codec::ByteClass::Other:
+            out.m_page = detectSingleBytePage(
+                nonAsciiFields(QByteArrayView(d + start, n - start), MaxDetectionSample));
+            break;
+        }
+    }
 
     Rows rows;
     rows.cells.reserve(size_t(n / 16) + 4);

@@ -59,7 +59,7 @@ bool Grid::toBytes(QByteArray* out, QString* error) const
     if (m_bom)
         b.append(Bom, 3);
     const qsizetype contentStart = b.size();
-    const bool utf8 = m_encoding == TextEncoding::Utf8;
+    const bool utf8 = m_page == CodePage::Utf8;
     qsizetype lastRowStart = contentStart;
     int widestRow = 0;
 
@@ -124,12 +124,13 @@ bool Grid::toBytes(QByteArray* out, QString* error) const
                 return fail(
                     cellRefusal(r, c, QStringLiteral("contient un retour à la ligne CR LF")));
             flush();
-            if (utf8 ? !codec::appendUtf8(s, b) : !codec::appendWindows1252(s, b))
-                return fail(cellRefusal(
-                    r, c,
-                    utf8 ? QStringLiteral("contient un caractère UTF-16 mal formé")
-                         : QStringLiteral("contient un caractère que l'encodage Windows-1252 "
-                                          "ne peut pas représenter")));
+            if (!codec::append(m_page, s, b))
+                return fail(
+                    cellRefusal(r, c,
+                                utf8 ? QStringLiteral("contient un caractère UTF-16 mal formé")
+                                     : QStringLiteral("contient un caractère que l'encodage %1 "
+                                                      "ne peut pas représenter")
+                                           .arg(codePageName(m_page))));
         }
         if (r < m_rows || m_finalLineEnd)
             separator("\r\n", 2);
@@ -147,7 +148,7 @@ bool Grid::toBytes(QByteArray* out, QString* error) const
             // quote may take in a tab; keep the bytes as they are when they read back the
             // same, else close the row.
             Grid reread;
-            if (!TabFileReader::parse(b, reread) || !sameCells(*this, reread))
+            if (!TabFileReader::parse(b, reread, m_page) || !sameCells(*this, reread))
                 b.append("\r\n", 2);
         }
     }
@@ -159,15 +160,16 @@ bool Grid::toBytes(QByteArray* out, QString* error) const
         // A text starting with U+FEFF needs a BOM before it, or reading would take it for one.
         if (!m_bom && startsLikeBom)
             b.prepend(Bom, 3);
-    } else {
+    } else if (!m_bom) {
+        // Read again without a page given, these bytes would be taken for UTF-8.
         if (startsLikeBom)
-            return fail(refusal(QStringLiteral(
-                "son début serait pris pour une marque UTF-8 et le fichier serait relu "
-                "autrement qu'en Windows-1252.")));
+            return fail(refusal(QStringLiteral("son début serait pris pour une marque UTF-8 et "
+                                               "le fichier serait relu autrement qu'en %1.")
+                                    .arg(codePageName(m_page))));
         if (codec::classify(content, contentSize) == codec::ByteClass::ValidUtf8)
-            return fail(refusal(QStringLiteral(
-                "ses caractères accentués seraient relus comme de l'UTF-8 et non comme du "
-                "Windows-1252.")));
+            return fail(refusal(QStringLiteral("ses caractères accentués seraient relus comme "
+                                               "de l'UTF-8 et non comme du %1.")
+                                    .arg(codePageName(m_page))));
     }
     if (out)
         *out = std::move(b);

@@ -1,7 +1,11 @@
 #include "text_codec.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace gildrake::codec
 {
@@ -9,21 +13,96 @@ namespace gildrake::codec
 namespace
 {
 
-// 0x80..0x9F; the undefined bytes map to the C1 control of the same number.
-constexpr std::array<char16_t, 32> HighTable = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+// The upper half of a single-byte page, both ways.
+struct PageTable {
+    std::array<char16_t, 128> chars{};                    // byte 0x80 + i
+    std::array<std::pair<char16_t, quint8>, 128> bytes{}; // sorted by character
+};
 
-int windows1252Byte(char16_t u)
+PageTable buildTable(const char* name)
 {
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
-        return u;
-    for (size_t i = 0; i < HighTable.size(); ++i) {
-        if (HighTable[i] == u)
-            return int(0x80 + i);
+    PageTable t;
+    QStringDecoder decoder(name, QStringConverter::Flag::Stateless);
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const char byte = char(b);
+        const QString s = decoder.isValid() ? decoder.decode(QByteArrayView(&byte, 1)) : QString();
+        // Undefined (ICU's substitute) or unusable: the character of the same number. None of
+        // the pages holds those characters elsewhere, which the tests check byte by byte.
+        const bool defined = s.size() == 1 && s[0].unicode() >= 0x80 && s[0].unicode() != 0xFFFD;
+        t.chars[size_t(b - 0x80)] = defined ? s[0].unicode() : char16_t(b);
     }
-    return -1;
+    for (int i = 0; i < 128; ++i)
+        t.bytes[size_t(i)] = {t.chars[size_t(i)], quint8(0x80 + i)};
+    std::sort(t.bytes.begin(), t.bytes.end());
+    return t;
+}
+
+const PageTable& table(CodePage page)
+{
+    switch (page) {
+    case CodePage::Windows1250: {
+        static const PageTable t = buildTable("windows-1250");
+        return t;
+    }
+    case CodePage::Windows1251: {
+        static const PageTable t = buildTable("windows-1251");
+        return t;
+    }
+    case CodePage::Windows1253: {
+        static const PageTable t = buildTable("windows-1253");
+        return t;
+    }
+    case CodePage::Windows1254: {
+        static const PageTable t = buildTable("windows-1254");
+        return t;
+    }
+    case CodePage::Windows1257: {
+        static const PageTable t = buildTable("windows-1257");
+        return t;
+    }
+    case CodePage::Windows1252:
+    case CodePage::Utf8:
+        break;
+    }
+    static const PageTable t = buildTable("windows-1252");
+    return t;
+}
+
+// The page's byte for u, or -1.
+int byteOf(const PageTable& t, char16_t u)
+{
+    if (u < 0x80)
+        return u;
+    const auto it = std::lower_bound(t.bytes.begin(), t.bytes.end(), u,
+                                     [](const auto& entry, char16_t c) { return entry.first < c; });
+    return it != t.bytes.end() && it->first == u ? it->second : -1;
+}
+
+// UTF-16 with every surrogate paired: what UTF-8 can hold without a substitute.
+bool isWellFormedUtf16(QStringView s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar ch = s[i];
+        if (ch.isHighSurrogate()) {
+            if (i + 1 >= s.size() || !s[i + 1].isLowSurrogate())
+                return false;
+            ++i;
+        } else if (ch.isLowSurrogate()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString decodeUtf8(const char* data, qsizetype size)
+{
+    // fromUtf8() drops a leading U+FEFF; in a cell it is text, and it stays.
+    qsizetype boms = 0;
+    while (size - 3 * boms >= 3 && std::memcmp(data + 3 * boms, "\xEF\xBB\xBF", 3) == 0)
+        ++boms;
+    if (boms == 0)
+        return QString::fromUtf8(data, size);
+    return QString(boms, QChar(0xFEFF)) + QString::fromUtf8(data + 3 * boms, size - 3 * boms);
 }
 
 } // namespace
@@ -97,69 +176,50 @@ ByteClass classify(const char* data, qsizetype size)
     return ascii ? ByteClass::Ascii : ByteClass::ValidUtf8;
 }
 
-QString decodeWindows1252(const char* data, qsizetype size)
+QString decode(CodePage page, const char* data, qsizetype size)
 {
+    if (page == CodePage::Utf8)
+        return decodeUtf8(data, size);
     if (isAscii(data, size))
         return QString::fromLatin1(data, size);
+    const PageTable& t = table(page);
     QString s(size, Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(s.data());
     for (qsizetype i = 0; i < size; ++i) {
         const unsigned char c = static_cast<unsigned char>(data[i]);
-        out[i] = (c >= 0x80 && c < 0xA0) ? HighTable[c - 0x80] : char16_t(c);
+        out[i] = c < 0x80 ? char16_t(c) : t.chars[c - 0x80];
     }
     return s;
 }
 
-bool canEncodeWindows1252(QStringView s)
+bool canEncode(CodePage page, QStringView s)
 {
-    for (QChar ch : s) {
-        if (windows1252Byte(ch.unicode()) < 0)
-            return false;
-    }
-    return true;
+    if (page == CodePage::Utf8)
+        return isWellFormedUtf16(s);
+    const PageTable& t = table(page);
+    return std::all_of(s.begin(), s.end(), [&](QChar ch) { return byteOf(t, ch.unicode()) >= 0; });
 }
 
-bool appendWindows1252(QStringView s, QByteArray& out)
+bool append(CodePage page, QStringView s, QByteArray& out)
 {
+    if (page == CodePage::Utf8) {
+        if (!isWellFormedUtf16(s))
+            return false;
+        out += s.toUtf8();
+        return true;
+    }
+    const PageTable& t = table(page);
     const qsizetype start = out.size();
     out.resize(start + s.size());
     char* dst = out.data() + start;
     for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t u = s[i].unicode();
-        if (u < 0x80) {
-            dst[i] = char(u);
-            continue;
-        }
-        const int b = windows1252Byte(u);
+        const int b = byteOf(t, s[i].unicode());
         if (b < 0) {
             out.truncate(start + i);
             return false;
         }
         dst[i] = char(b);
     }
-    return true;
-}
-
-bool isWellFormedUtf16(QStringView s)
-{
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar ch = s[i];
-        if (ch.isHighSurrogate()) {
-            if (i + 1 >= s.size() || !s[i + 1].isLowSurrogate())
-                return false;
-            ++i;
-        } else if (ch.isLowSurrogate()) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool appendUtf8(QStringView s, QByteArray& out)
-{
-    if (!isWellFormedUtf16(s))
-        return false;
-    out += s.toUtf8();
     return true;
 }
 

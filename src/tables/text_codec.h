@@ -1,5 +1,7 @@
 #pragma once
 
+#include "code_page.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -13,15 +15,14 @@ ByteClass classify(const char* data, qsizetype size);
 
 bool isAscii(const char* data, qsizetype size);
 
-// Windows-1252, with the five bytes the code page leaves undefined kept as U+0081, U+008D,
-// U+008F, U+0090 and U+009D so that any byte string survives a round trip.
-QString decodeWindows1252(const char* data, qsizetype size);
-bool canEncodeWindows1252(QStringView s);
-// Appends; false (and out partly written) at the first character the code page lacks.
-bool appendWindows1252(QStringView s, QByteArray& out);
-
-// UTF-16 with every surrogate paired: what UTF-8 can hold without a substitute.
-bool isWellFormedUtf16(QStringView s);
-bool appendUtf8(QStringView s, QByteArray& out);
+// Every byte string decodes and encodes back unchanged in every single-byte page: a byte the
+// page leaves without a character reads as the character of the same number (U+0081 for 0x81
+// in Windows-1252). In UTF-8 a leading U+FEFF stays text, and an invalid sequence reads as
+// U+FFFD.
+QString decode(CodePage page, const char* data, qsizetype size);
+// Whether the page holds every character of s (for UTF-8: every surrogate is paired).
+bool canEncode(CodePage page, QStringView s);
+// Appends; false (and out partly written) at the first character the page lacks.
+bool append(CodePage page, QStringView s, QByteArray& out);
 
 } // namespace gildrake::codec

@@ -398,7 +398,7 @@ void ConstructionTest::archiveBuildsAsTheLooseFile()
     QCOMPARE(tableDifference(b.sprSauve, a.sprSauve), QString());
     QCOMPARE(tableDifference(b.sprCreat, a.sprCreat), QString());
     QCOMPARE(tableDifference(b.sprValeurs, a.sprValeurs), QString());
-    QCOMPARE(b.sprCache.encoding(), a.sprCache.encoding());
+    QCOMPARE(b.sprCache.codePage(), a.sprCache.codePage());
     QCOMPARE(b.sprCache.hasBom(), a.sprCache.hasBom());
     QCOMPARE(b.sprCache.crlfMode(), a.sprCache.crlfMode());
     QCOMPARE(b.iColRepere, a.iColRepere);

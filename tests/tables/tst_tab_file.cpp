@@ -45,7 +45,7 @@ QList<QStringList> cellsOf(const Grid& g)
     return rows;
 }
 
-// Saves, reloads, and says where the reloaded table differs.
+// Saves, reloads in the page it was saved in, and says where the reloaded table differs.
 QString reloadDifference(const Grid& g)
 {
     QByteArray bytes;
@@ -53,7 +53,7 @@ QString reloadDifference(const Grid& g)
     if (!g.toBytes(&bytes, &error))
         return "refused: " + error;
     Grid back;
-    if (!back.loadBytes(bytes).ok)
+    if (!back.loadBytes(bytes, g.codePage()).ok)
         return "reload failed";
     return cellDifference(g, back);
 }
@@ -186,7 +186,7 @@ private slots:
         QFETCH(QString, firstCell);
         Grid g;
         QVERIFY(g.loadBytes(bytes).ok);
-        QCOMPARE(g.encoding() == TextEncoding::Utf8, utf8);
+        QCOMPARE(g.codePage() == CodePage::Utf8, utf8);
         QCOMPARE(g.hasBom(), bom);
         QCOMPARE(g.text(1, 1), firstCell);
         QByteArray saved;
@@ -200,7 +200,7 @@ private slots:
         QVERIFY(g.load(Fixtures + "/Artraits.txt").ok);
         QCOMPARE(g.rowCount(), 62);
         QCOMPARE(g.columnCount(), 24);
-        QCOMPARE(g.encoding(), TextEncoding::Windows1252);
+        QCOMPARE(g.codePage(), CodePage::Windows1252);
         QCOMPARE(g.text(52, 1), QString::fromUtf8("Médaille du courage"));
         QCOMPARE(g.text(2, 9), "Main droite");
         QCOMPARE(g.text(10, 10), " x ");
@@ -241,7 +241,8 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         for (const QString& sub :
-             {QString(), QStringLiteral("/malformed"), QStringLiteral("/fuzz-regressions")}) {
+             {QString(), QStringLiteral("/malformed"), QStringLiteral("/fuzz-regressions"),
+              QStringLiteral("/code_pages")}) {
             const QDir dir(Fixtures + sub);
             for (const QString& f : dir.entryList(QDir::Files))
                 QTest::newRow(qPrintable(sub + "/" + f)) << dir.filePath(f);
@@ -304,7 +305,7 @@ private slots:
         Grid back;
         QVERIFY(back.load(dir.filePath("(TXT_Essai)_Artraits.scp")).ok);
         QCOMPARE(back.text(52, 24), badge);
-        QCOMPARE(back.encoding(), g.encoding());
+        QCOMPARE(back.codePage(), g.codePage());
         QCOMPARE(back.hasBom(), g.hasBom());
         QCOMPARE(cellDifference(g, back), QString());
     }

@@ -1,0 +1,247 @@
+#include "support/table_compare.h"
+#include "tables/code_page.h"
+#include "tables/code_page_detection.h"
+#include "tables/grid.h"
+
+#include <QFile>
+#include <QStringEncoder>
+#include <QTest>
+
+#include <set>
+
+using namespace gildrake;
+using gildrake::testing::cellDifference;
+
+Q_DECLARE_METATYPE(gildrake::CodePage)
+
+namespace
+{
+
+const QString Pages = QStringLiteral(GILDRAKE_FIXTURES "/code_pages/");
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return f.readAll();
+}
+
+QByteArray inPage(const char* page, const char* utf8)
+{
+    QStringEncoder encoder(page);
+    return encoder.encode(QString::fromUtf8(utf8));
+}
+
+} // namespace
+
+class CodePageTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void detection_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<CodePage>("page");
+        QTest::newRow("empty") << QByteArray() << CodePage::Windows1252;
+        QTest::newRow("ASCII only")
+            << QByteArray("Nom\tOr\r\nEpee\t100\r\n") << CodePage::Windows1252;
+        // Too little text to tell: the western page.
+        QTest::newRow("one short western word")
+            << inPage("windows-1252", "Épée\t100\r\n") << CodePage::Windows1252;
+        QTest::newRow("one short Turkish word")
+            << inPage("windows-1254", "Kılıç\t100\r\n") << CodePage::Windows1252;
+        QTest::newRow("two short Russian words")
+            << inPage("windows-1251", "Книга Магии\t100\r\n") << CodePage::Windows1251;
+        QTest::newRow("UTF-8 without BOM")
+            << readAll(Pages + "french_utf8_no_bom.txt") << CodePage::Utf8;
+        QTest::newRow("UTF-8 with BOM")
+            << readAll(GILDRAKE_FIXTURES "/artraits_utf8_bom.txt") << CodePage::Utf8;
+        QTest::newRow("UTF-8 then a byte that is not")
+            << readAll(GILDRAKE_FIXTURES "/malformed/invalid_utf8.txt") << CodePage::Windows1252;
+        QTest::newRow("the French trait table")
+            << readAll(GILDRAKE_FIXTURES "/Artraits.txt") << CodePage::Windows1252;
+        QTest::newRow("Cyrillic names among English text")
+            << readAll(Pages + "russian_names_english_text_1251.txt") << CodePage::Windows1251;
+        QTest::newRow("Windows-1252")
+            << readAll(Pages + "french_1252.txt") << CodePage::Windows1252;
+        QTest::newRow("Windows-1250")
+            << readAll(Pages + "polish_1250.txt") << CodePage::Windows1250;
+        QTest::newRow("Windows-1251")
+            << readAll(Pages + "russian_1251.txt") << CodePage::Windows1251;
+        QTest::newRow("Windows-1253") << readAll(Pages + "greek_1253.txt") << CodePage::Windows1253;
+        QTest::newRow("Windows-1254")
+            << readAll(Pages + "turkish_1254.txt") << CodePage::Windows1254;
+    }
+    void detection()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(CodePage, page);
+        Grid g;
+        QVERIFY(g.loadBytes(bytes).ok);
+        QCOMPARE(codePageName(g.codePage()), codePageName(page));
+    }
+
+    // Why only the cells with non-ASCII bytes go to the detector.
+    void wholeMixedFileWouldReadAsWestern()
+    {
+        const QByteArray bytes = readAll(Pages + "russian_names_english_text_1251.txt");
+        QCOMPARE(codePageName(detectSingleBytePage(bytes)), codePageName(CodePage::Windows1252));
+    }
+
+    void givenPageReplacesDetection()
+    {
+        const QByteArray russian = readAll(Pages + "russian_1251.txt");
+        Grid g;
+        QVERIFY(g.loadBytes(russian, CodePage::Windows1250).ok);
+        QCOMPARE(g.codePage(), CodePage::Windows1250);
+        QVERIFY(g.text(3, 1) != QString::fromUtf8("Меч Рассвета"));
+        QVERIFY(g.load(Pages + "russian_1251.txt", CodePage::Windows1251).ok);
+        QCOMPARE(g.text(3, 1), QString::fromUtf8("Меч Рассвета"));
+
+        // A BOM is the file's form whatever its page, and goes back with it.
+        const QByteArray bom = readAll(GILDRAKE_FIXTURES "/artraits_utf8_bom.txt");
+        QVERIFY(g.loadBytes(bom, CodePage::Windows1252).ok);
+        QVERIFY(g.hasBom());
+        QCOMPARE(g.text(2, 5), QString::fromUtf8("TÃªte"));
+        QByteArray saved;
+        QVERIFY(g.toBytes(&saved));
+        QCOMPARE(saved, bom);
+
+        QVERIFY(g.loadBytes("abc\r\n", CodePage::Utf8).ok);
+        QCOMPARE(g.codePage(), CodePage::Utf8);
+    }
+
+    // Every byte but the three separators reads as one character of its own and is written
+    // back as it was, undefined ones included.
+    void everyByteSurvivesInEveryPage_data()
+    {
+        QTest::addColumn<CodePage>("page");
+        for (CodePage page : AllCodePages) {
+            if (page != CodePage::Utf8)
+                QTest::newRow(qPrintable(codePageName(page))) << page;
+        }
+    }
+    void everyByteSurvivesInEveryPage()
+    {
+        QFETCH(CodePage, page);
+        QByteArray bytes;
+        for (int b = 0; b < 256; ++b) {
+            if (b != '\t' && b != '\n' && b != '\r')
+                bytes += char(b);
+        }
+        Grid g;
+        QVERIFY(g.loadBytes(bytes, page).ok);
+        const QString text = g.text(1, 1);
+        QCOMPARE(text.size(), bytes.size());
+        QCOMPARE(std::set<QChar>(text.begin(), text.end()).size(), size_t(bytes.size()));
+        QVERIFY(g.canEncode(text));
+        g.setText(1, 1, text); // written through the encoder, not copied
+        QByteArray saved;
+        QString error;
+        QVERIFY2(g.toBytes(&saved, &error), qPrintable(error));
+        QCOMPARE(saved.toHex(' '), bytes.toHex(' '));
+    }
+
+    void fixturesReadAndSaveByteForByte_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<CodePage>("page");
+        QTest::addColumn<QString>("name");     // row 3, column 1
+        QTest::addColumn<QString>("slotName"); // row 2, column 9
+        QTest::newRow("Windows-1252") << "french_1252.txt" << CodePage::Windows1252
+                                      << QString::fromUtf8("Épée de l'Aube") << "Main droite";
+        QTest::newRow("Windows-1250")
+            << "polish_1250.txt" << CodePage::Windows1250 << QString::fromUtf8("Miecz Świtu")
+            << QString::fromUtf8("Prawa ręka");
+        QTest::newRow("Windows-1251")
+            << "russian_1251.txt" << CodePage::Windows1251 << QString::fromUtf8("Меч Рассвета")
+            << QString::fromUtf8("Правая рука");
+        QTest::newRow("Windows-1253")
+            << "greek_1253.txt" << CodePage::Windows1253 << QString::fromUtf8("Ξίφος της Αυγής")
+            << QString::fromUtf8("Δεξί χέρι");
+        QTest::newRow("Windows-1254")
+            << "turkish_1254.txt" << CodePage::Windows1254 << QString::fromUtf8("Şafak Kılıcı")
+            << QString::fromUtf8("Sağ el");
+        QTest::newRow("Windows-1257")
+            << "lithuanian_1257.txt" << CodePage::Windows1257 << QString::fromUtf8("Aušros kardas")
+            << QString::fromUtf8("Dešinė ranka");
+        QTest::newRow("UTF-8") << "french_utf8_no_bom.txt" << CodePage::Utf8
+                               << QString::fromUtf8("Épée de l'Aube") << "Main droite";
+    }
+    void fixturesReadAndSaveByteForByte()
+    {
+        QFETCH(QString, file);
+        QFETCH(CodePage, page);
+        QFETCH(QString, name);
+        QFETCH(QString, slotName);
+        const QByteArray bytes = readAll(Pages + file);
+        Grid g;
+        QVERIFY(g.loadBytes(bytes, page).ok);
+        QCOMPARE(g.text(3, 1), name);
+        QCOMPARE(g.text(2, 9), slotName);
+        QVERIFY(g.text(4, 24).contains('\n'));
+        QVERIFY(g.crlfMode());
+        QByteArray saved;
+        QVERIFY(g.toBytes(&saved));
+        QCOMPARE(saved, bytes);
+
+        // Every cell written through the page's encoder gives the same bytes again.
+        Grid edited(g);
+        for (int r = 1; r <= g.rowCount(); ++r) {
+            for (int c = 1; c <= g.columnCount(); ++c)
+                edited.setText(r, c, g.text(r, c));
+        }
+        QString error;
+        QVERIFY2(edited.toBytes(&saved, &error), qPrintable(error));
+        QCOMPARE(saved, bytes);
+
+        // Names moved between rows read back in the page they were saved in.
+        edited.setText(3, 1, g.text(5, 1));
+        edited.setText(5, 9, g.text(2, 9));
+        QVERIFY(edited.toBytes(&saved));
+        Grid back;
+        QVERIFY(back.loadBytes(saved, page).ok);
+        QCOMPARE(cellDifference(edited, back), QString());
+    }
+
+    void canEncodeFollowsThePage_data()
+    {
+        QTest::addColumn<CodePage>("page");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("holds");
+        QTest::newRow("1252 holds the euro") << CodePage::Windows1252 << "€" << true;
+        QTest::newRow("1252 lacks ł") << CodePage::Windows1252 << "ł" << false;
+        QTest::newRow("1250 holds ł and ś") << CodePage::Windows1250 << "łś" << true;
+        QTest::newRow("1251 holds Cyrillic") << CodePage::Windows1251 << "Книга" << true;
+        QTest::newRow("1251 lacks é") << CodePage::Windows1251 << "Médaille" << false;
+        QTest::newRow("1253 holds Greek") << CodePage::Windows1253 << "Ωμέγα" << true;
+        QTest::newRow("1254 holds ş and ı") << CodePage::Windows1254 << "şı" << true;
+        QTest::newRow("1257 holds ų") << CodePage::Windows1257 << "ų" << true;
+        QTest::newRow("1257 lacks Cyrillic") << CodePage::Windows1257 << "К" << false;
+        QTest::newRow("UTF-8 holds any character") << CodePage::Utf8 << "Кł€😀" << true;
+    }
+    void canEncodeFollowsThePage()
+    {
+        QFETCH(CodePage, page);
+        QFETCH(QString, text);
+        QFETCH(bool, holds);
+        Grid g;
+        QVERIFY(g.loadBytes("a\r\n", page).ok);
+        QCOMPARE(g.canEncode(text), holds);
+        // The writer agrees with the question.
+        g.setText(1, 1, text);
+        QByteArray saved;
+        QString error;
+        QCOMPARE(g.toBytes(&saved, &error), holds);
+        if (!holds)
+            QCOMPARE(error, QStringLiteral("Impossible d'enregistrer le tableau : la cellule de "
+                                           "la ligne 1, colonne 1 contient un caractère que "
+                                           "l'encodage %1 ne peut pas représenter.")
+                                .arg(codePageName(page)));
+    }
+};
+
+QTEST_APPLESS_MAIN(CodePageTest)
+#include "tst_code_page.moc"
