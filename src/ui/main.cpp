@@ -9,6 +9,8 @@ int main(int, char** argv)
     int argc = 1;
     char* args[] = {argv[0], nullptr};
     QApplication app(argc, args);
+    // Names the player's data folder, whatever the executable was renamed to.
+    QApplication::setApplicationName(QStringLiteral("gildrake"));
     gildrake::installTranslations(app);
     auto* title = new gildrake::TitleWindow;
     title->show();
