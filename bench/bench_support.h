@@ -21,7 +21,7 @@ public:
     {
         return request.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
     }
-    QString openFile(const QString&, const QString&) override { return {}; }
+    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
 };
 
 // The generated tables, written once per run into a temporary folder.

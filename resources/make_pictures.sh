@@ -36,4 +36,10 @@ convert -size 32x32 xc:none \
     -stroke none -fill '#f6dc8a' -draw 'polygon 16,6 19,13 26,13 20,18 23,25 16,21 9,25 12,18 6,13 13,13' \
     -colors 256 PNG8:gildrake.png
 
-identify title.jpg foot.jpg gildrake.png
+# The same medallion at 128 x 128 for software centres, which want at least 64 pixels.
+convert -size 128x128 xc:none \
+    -fill '#1b2150' -stroke '#e8b830' -strokewidth 8 -draw 'circle 64,64 64,8' \
+    -stroke none -fill '#f6dc8a' -draw 'polygon 64,24 76,52 104,52 80,72 92,100 64,84 36,100 48,72 24,52 52,52' \
+    -depth 8 gildrake-128.png
+
+identify title.jpg foot.jpg gildrake.png gildrake-128.png

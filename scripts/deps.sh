@@ -3,7 +3,8 @@
 GILDRAKE_PACKAGES="cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev zlib1g-dev
   libicu-dev libbenchmark-dev clang libclang-rt-14-dev clang-format fonts-dejavu-core fonts-liberation
   qt6-translations-l10n
-  xvfb xauth xdotool imagemagick openbox x11-utils xclip"
+  xvfb xauth xdotool imagemagick openbox x11-utils xclip
+  dpkg-dev appstream desktop-file-utils"
 
 gildrake_install_deps() {
     local missing=()

@@ -25,10 +25,12 @@ public:
     virtual ~Dialogs() = default;
     virtual MessageAnswer message(const MessageRequest& request) = 0;
     // Shows the one file-open dialog with a Qt filter such as "Fichier (Artraits.txt)",
-    // several entries joined by ";;".
+    // several entries joined by ";;", listing startFolder, or the folder of its last use when
+    // that is empty.
     // Returns the chosen file's full path; a cancelled dialog returns the name it held
     // from its last use (empty the first time).
-    virtual QString openFile(const QString& title, const QString& filter) = 0;
+    virtual QString openFile(const QString& title, const QString& filter,
+                             const QString& startFolder) = 0;
 };
 
 // A message with a single OK button: every message of the program but the AutoMods' question.

@@ -46,8 +46,9 @@ struct MainParts {
     // Platform seams.
     Dialogs* dialogs = nullptr;
     BusyPointer* pointer = nullptr;
-    // Where work files go; the executable's folder unless a test points it elsewhere.
+    // Where work files go (files/work_folder.h); tests point it elsewhere.
     QString programFolder;
+    bool programFolderIsDataFolder = false; // made on the first save, named in its message
 };
 
 } // namespace gildrake

@@ -16,10 +16,10 @@ const QString ChooserTitle = QStringLiteral("Localisation du fichier à extraire
 const QString ArchiveFilter = QStringLiteral(";;Archive du jeu (*.lod)");
 
 // Both choosers only record the path; nothing is read until the next construction.
-void chooseFile(MainParts& parts, const QString& filter)
+void chooseFile(MainParts& parts, const QString& filter, const QString& startFolder)
 {
     parts.sFichier.clear();
-    parts.sFichier = parts.dialogs->openFile(ChooserTitle, filter);
+    parts.sFichier = parts.dialogs->openFile(ChooserTitle, filter, startFolder);
     // A blank answer leaves the box on the last real path, while sFichier is blank.
     if (!layout::isBlank(parts.sFichier))
         parts.txtFichierExt->setText(parts.sFichier);
@@ -29,12 +29,16 @@ void chooseFile(MainParts& parts, const QString& filter)
 
 void cmdoFic_Click(MainParts& parts)
 {
-    chooseFile(parts, QStringLiteral("Fichier Artraits.txt (Artraits.txt)") + ArchiveFilter);
+    // The game's folder is the player's to find: the dialog stays where it was left.
+    chooseFile(parts, QStringLiteral("Fichier Artraits.txt (Artraits.txt)") + ArchiveFilter,
+               QString());
 }
 
 void cmdLoad_Click(MainParts& parts)
 {
-    chooseFile(parts, QStringLiteral("Fichier de scripts (*TXT*Artraits.scp)") + ArchiveFilter);
+    // Work files are found where the save puts them.
+    chooseFile(parts, QStringLiteral("Fichier de scripts (*TXT*Artraits.scp)") + ArchiveFilter,
+               parts.programFolder);
 }
 
 } // namespace gildrake

@@ -21,30 +21,36 @@ void tell(MainParts& parts, const QString& text, MessageIcon icon)
     showMessage(*parts.dialogs, text, SaveTitle, icon);
 }
 
-// Characters that no file name may hold on Linux or Windows. Refusing them keeps a typed
-// name from reaching another folder ("a/b", "..\\x") or a name the file system rejects.
-bool isForbiddenInFileName(QChar c)
+// Control and format characters (U+0085, a right-to-left override) are invisible or turn
+// the name around on screen: the player could not see what file the name makes.
+bool isInvisible(char32_t u)
 {
-    const char16_t u = c.unicode();
-    if (u < 0x20 || u == 0x7F)
-        return true;
-    return QStringView(u"/\\:*?\"<>|").contains(c);
+    const QChar::Category category = QChar::category(u);
+    return category == QChar::Other_Control || category == QChar::Other_Format;
 }
 
-QString forbiddenNameMessage(const QString& name)
+// Characters that no file name may hold on Linux or Windows. Refusing them keeps a typed
+// name from reaching another folder ("a/b", "..\\x") or a name the file system rejects.
+bool isForbiddenInFileName(char32_t u)
 {
-    // Control characters would not show in the message; name them instead.
+    return isInvisible(u) || (u < 0x80 && QByteArrayView("/\\:*?\"<>|").contains(char(u)));
+}
+
+QString forbiddenNameMessage(const QList<uint>& name)
+{
+    // Invisible characters are named instead, so the message shows where they stand.
     QString shown;
-    for (QChar c : name) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7F)
-            shown += QStringLiteral("\\x") +
-                     QStringLiteral("%1").arg(int(u), 2, 16, QLatin1Char('0')).toUpper();
-        else
-            shown += c;
+    for (const char32_t u : name) {
+        if (!isInvisible(u)) {
+            shown += QString::fromUcs4(&u, 1);
+            continue;
+        }
+        const bool ascii = u < 0x80;
+        shown += (ascii ? QStringLiteral("\\x") : QStringLiteral("U+")) +
+                 QStringLiteral("%1").arg(uint(u), ascii ? 2 : 4, 16, QLatin1Char('0')).toUpper();
     }
     return QStringLiteral("Le nom « %1 » contient un caractère interdit dans un nom de fichier "
-                          "(/ \\ : * ? \" < > | ou caractère de contrôle). "
+                          "(/ \\ : * ? \" < > | ou caractère de contrôle ou de mise en forme). "
                           "Veuillez choisir un autre nom.")
         .arg(shown);
 }
@@ -60,13 +66,23 @@ void cmdCreer_Click(MainParts& parts)
         parts.txtNewName->setFocus();
         return;
     }
-    if (std::any_of(name.begin(), name.end(), isForbiddenInFileName)) {
-        tell(parts, forbiddenNameMessage(name), MessageIcon::Error);
+    const QList<uint> codePoints = name.toUcs4();
+    if (std::any_of(codePoints.begin(), codePoints.end(), isForbiddenInFileName)) {
+        tell(parts, forbiddenNameMessage(codePoints), MessageIcon::Error);
         parts.txtNewName->setFocus();
         return;
     }
 
-    // The separator goes in whatever the folder ends with: a root folder gives two in a row.
+    // Never the root: an empty folder means none could take the file.
+    if (parts.programFolder.isEmpty()) {
+        tell(parts,
+             QStringLiteral("Aucun dossier ne peut recevoir le fichier de travail : ni le "
+                            "dossier du programme, ni le dossier de données du joueur."),
+             MessageIcon::Error);
+        return;
+    }
+    if (parts.programFolderIsDataFolder)
+        QDir().mkpath(parts.programFolder); // a failure is reported by the save below
     const QString path = parts.programFolder + QDir::separator() + layout::workFileName(name);
 
     QString error;
@@ -79,7 +95,11 @@ void cmdCreer_Click(MainParts& parts)
         tell(parts, text, MessageIcon::Error);
         return;
     }
-    tell(parts, QStringLiteral("Sauvegarde effectuée..."), MessageIcon::Information);
+    QString done = QStringLiteral("Sauvegarde effectuée...");
+    // Away from the program, the player must be told where to look.
+    if (parts.programFolderIsDataFolder)
+        done += QStringLiteral("\r\nDossier : ") + QDir::toNativeSeparators(parts.programFolder);
+    tell(parts, done, MessageIcon::Information);
 }
 
 } // namespace gildrake

@@ -1,5 +1,7 @@
 #include "trait_layout.h"
 
+#include <algorithm>
+
 namespace gildrake::layout
 {
 
@@ -22,7 +24,11 @@ QString workFileName(const QString& typedName)
 std::optional<QString> typedNameFromPath(const QString& path)
 {
     static const QString marker = QStringLiteral("(TXT_");
-    const qsizetype open = path.indexOf(marker, 0, Qt::CaseInsensitive);
+    // Either separator ends a folder: a typed name never holds one, and the game's players
+    // may bring Windows paths.
+    const qsizetype folderEnd =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype open = path.indexOf(marker, folderEnd + 1, Qt::CaseInsensitive);
     if (open < 0)
         return std::nullopt;
     const qsizetype nameStart = open + marker.size();

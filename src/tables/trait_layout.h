@@ -65,8 +65,9 @@ int anchorColumn(const QString& headerLine);
 // "(TXT_" + name + ")_Artraits.scp", the name exactly as typed.
 QString workFileName(const QString& typedName);
 
-// The text between the first "(TXT_" (any case) and the first ")" after it; nullopt when
-// the path holds no such pair (an empty name is a name).
+// The text between the first "(TXT_" (any case) of the file's name and the first ")" after
+// it; nullopt when the name holds no such pair (an empty name is a name). Folders are never
+// read: a work file in "(TXT_mods)jeu/" keeps its own name.
 std::optional<QString> typedNameFromPath(const QString& path);
 
 // True when the path's last three characters are exactly "txt": the game's own file.

@@ -9,6 +9,10 @@ int main(int, char** argv)
     int argc = 1;
     char* args[] = {argv[0], nullptr};
     QApplication app(argc, args);
+    // Names the player's data folder, whatever the executable was renamed to.
+    QApplication::setApplicationName(QStringLiteral("gildrake"));
+    // Lets the desktop match the window with its entry and icon.
+    QApplication::setDesktopFileName(QStringLiteral(GILDRAKE_APP_ID));
     gildrake::installTranslations(app);
     auto* title = new gildrake::TitleWindow;
     title->show();

@@ -7,6 +7,7 @@
 #include "files/automods.h"
 #include "files/file_choice.h"
 #include "files/work_file.h"
+#include "files/work_folder.h"
 #include "grid_view.h"
 #include "qt_busy_pointer.h"
 #include "qt_dialogs.h"
@@ -14,7 +15,6 @@
 #include "title_window.h"
 #include "ui_font.h"
 
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,7 +98,9 @@ MainWindow::MainWindow(Dialogs* dialogs, BusyPointer* pointer, QWidget* parent)
     }
     m_parts.dialogs = dialogs;
     m_parts.pointer = pointer;
-    m_parts.programFolder = QCoreApplication::applicationDirPath();
+    const WorkFolder workFolder = workFolderOfThisProgram();
+    m_parts.programFolder = workFolder.path;
+    m_parts.programFolderIsDataFolder = workFolder.isDataFolder;
 
     // The designed shapes of the four tables.
     for (Grid* hidden : {&m_parts.sprCache, &m_parts.sprSauve}) {

@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QSettings>
@@ -85,11 +87,18 @@ QFileDialog* QtDialogs::fileDialog()
     return m_fileDialog;
 }
 
-QString QtDialogs::openFile(const QString& title, const QString& filter)
+QString QtDialogs::openFile(const QString& title, const QString& filter, const QString& startFolder)
 {
     QFileDialog* dialog = fileDialog();
     dialog->setWindowTitle(title);
     dialog->setNameFilter(filter);
+    if (!startFolder.isEmpty()) {
+        // The data folder is made only by the first save: until then, show what holds it.
+        QString folder = QDir::cleanPath(startFolder);
+        while (!QFileInfo(folder).isDir() && !QDir(folder).isRoot())
+            folder = QFileInfo(folder).absolutePath();
+        dialog->setDirectory(folder);
+    }
     const int result = dialog->exec();
     // Enter pressed while the name completer is open closes the dialog but leaves the
     // completer's list on screen, where it would swallow the player's next click.

@@ -19,7 +19,8 @@ public:
     ~QtDialogs() override;
 
     MessageAnswer message(const MessageRequest& request) override;
-    QString openFile(const QString& title, const QString& filter) override;
+    QString openFile(const QString& title, const QString& filter,
+                     const QString& startFolder) override;
 
     // The dialog behind openFile(), created on first use; for tests.
     QFileDialog* fileDialog();

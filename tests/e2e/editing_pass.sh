@@ -3,17 +3,22 @@
 # mouse and keyboard only (xdotool), then what the player sees (window titles, the
 # clipboard after Ctrl+C, pixels of screenshots) and what lands on disk.
 #
-#   editing_pass.sh <gildrake binary> <output folder>
+#   editing_pass.sh <gildrake binary> <output folder> [--installed]
 #
+# A copy of the binary runs from a folder of its own, where the work file must land. With
+# --installed the binary runs where it was installed, and the work file must land in the
+# player's data folder (under a temporary HOME) and nowhere else.
 # Screenshots of every step go to the output folder and stay there.
 set -uo pipefail
 
-if [ $# -ne 2 ]; then
-    echo "usage: $0 <gildrake binary> <output folder>" >&2
+if [ $# -lt 2 ] || [ $# -gt 3 ] || { [ $# -eq 3 ] && [ "$3" != --installed ]; }; then
+    echo "usage: $0 <gildrake binary> <output folder> [--installed]" >&2
     exit 2
 fi
 BINARY=$(realpath "$1")
 OUT=$(realpath -m "$2")
+INSTALLED=0
+[ $# -eq 3 ] && INSTALLED=1
 HERE=$(cd "$(dirname "$0")" && pwd)
 FIXTURE="$HERE/../fixtures/ARTRAITS.TXT"
 EXPECTED="$HERE/expected/(TXT_Mon essai)_Artraits.scp"
@@ -31,13 +36,22 @@ done
 mkdir -p "$OUT"
 rm -rf "$OUT"/*.png "$OUT/unexpected"
 WORK=$(mktemp -d /tmp/gildrake-e2e.XXXXXX)
-PROG="$WORK/prog"      # the program's own folder: the work file lands here
 GAME="$WORK/game"
-mkdir -p "$PROG" "$GAME" "$WORK/home" "$WORK/config" "$WORK/runtime"
+mkdir -p "$GAME" "$WORK/home" "$WORK/config" "$WORK/runtime"
 chmod 700 "$WORK/runtime"
-cp "$BINARY" "$PROG/gildrake"
+if ((INSTALLED)); then
+    PROG=$(dirname "$BINARY")
+    WORK_FOLDER="$WORK/home/.local/share/gildrake" # the data folder; the first save makes it
+    START="$BINARY"
+else
+    PROG="$WORK/prog" # the program's own folder: the work file lands here
+    WORK_FOLDER=$PROG
+    START="$PROG/gildrake"
+    mkdir -p "$PROG"
+    cp "$BINARY" "$START"
+fi
 cp "$FIXTURE" "$GAME/ARTRAITS.TXT"
-WORK_FILE="$PROG/(TXT_$WORK_NAME)_Artraits.scp"
+WORK_FILE="$WORK_FOLDER/(TXT_$WORK_NAME)_Artraits.scp"
 
 # A cell of the fixture as the program shows it; rows end in CR LF only.
 fixture_cell() { # row col
@@ -393,7 +407,8 @@ step 1 "title window, a click, the main window"
     cd "$WORK" || exit 1
     export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime"
     export QT_QPA_PLATFORM=xcb ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
-    exec "$PROG/gildrake"
+    unset XDG_DATA_HOME
+    exec "$START"
 ) >"$OUT/gildrake.log" 2>&1 &
 APP_PID=$!
 TITLE=$(wait_window "Form1") || fail "the title window never appeared"
@@ -492,7 +507,7 @@ shot saved
 step_ok
 
 step 7 "the work file's bytes"
-[ -f "$WORK_FILE" ] || fail "no work file at $WORK_FILE ($(ls "$PROG" | tr '\n' ' '))"
+[ -f "$WORK_FILE" ] || fail "no work file at $WORK_FILE (found: $(cd "$WORK" && find . -name '*.scp' | tr '\n' ' '))"
 cp "$WORK_FILE" "$OUT/"
 if ! cmp "$EXPECTED" "$WORK_FILE"; then
     diff <(cat -A "$EXPECTED") <(cat -A "$WORK_FILE") | head -n 20 >&2
@@ -506,7 +521,8 @@ step 8 "\"Charger un 'spt'\", \"Construction...\": name and list back"
 click_control $TXT_NEWNAME
 xdotool key ctrl+a BackSpace
 click_control $CMD_LOAD
-choose_in_dialog "$WORK_FILE"
+# The name alone: the dialog must open where the work files go.
+choose_in_dialog "$(basename "$WORK_FILE")"
 expect_eq "path box" "$WORK_FILE" "$(read_box $TXT_FICHIER)"
 click_control $CMD_CONSTRUCT
 shot_until reconstructed not_red $((CLIENT_X + lx + 6)) "$LINE3_Y" ||
@@ -572,11 +588,14 @@ grep -qE 'ERROR: AddressSanitizer|runtime error:' "$OUT/gildrake.log" &&
 expect_eq "exit status" 0 "$status"
 echo "ended $(seconds "$CLOSE_TIME") s after Alt+F4"
 # The work file is the only file the program writes: nothing in its folder, the game's
-# folder or the user's configuration besides it.
-others=$(cd "$WORK" && find prog game home config -type f ! -path "prog/gildrake" \
-    ! -path "game/ARTRAITS.TXT" ! -path "game/$(basename "$ARCHIVE")" \
-    ! -path "prog/(TXT_${WORK_NAME})_Artraits.scp" \
-    ! -path 'home/.cache/*' | sort)
+# folder, the user's home or the folder it was started in besides it.
+others=$(cd "$WORK" && find . -type f ! -path ./display ! -path ./archive.lod \
+    ! -path ./prog/gildrake ! -path ./game/ARTRAITS.TXT ! -path "./game/$(basename "$ARCHIVE")" \
+    ! -path "./${WORK_FILE#"$WORK"/}" ! -path './home/.cache/*' ! -path './runtime/*' | sort)
+if ((INSTALLED)); then
+    # An installed copy never writes beside itself, whoever runs it.
+    others+=$(find "$PROG" /usr -xdev -name '*Artraits*' 2>/dev/null)
+fi
 if [ -n "$others" ]; then
     mkdir -p "$OUT/unexpected"
     (cd "$WORK" && echo "$others" | while read -r f; do cp --parents "$f" "$OUT/unexpected/"; done)

@@ -8,7 +8,9 @@
 #include "tables/grid.h"
 #include "ui/main_window.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,6 +58,7 @@ struct Editing {
     QString writeBytes(const QString& name, const QByteArray& bytes)
     {
         const QString path = temp.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
             qFatal("cannot write %s", qPrintable(path));

@@ -260,6 +260,8 @@ void ConstructionTest::nameBoxFromPath_data()
                                 << "";
     QTest::newRow("longer than the box") << "(TXT_UnNomBienTropLongPourLaBoite)_Artraits.scp"
                                          << "UnNomBienTropLongPourLaBoite";
+    QTest::newRow("in a folder named like a work file") << "(TXT_mods)jeu/(TXT_Essai)_Artraits.scp"
+                                                        << "Essai";
 }
 
 void ConstructionTest::nameBoxFromPath()

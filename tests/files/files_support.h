@@ -26,10 +26,11 @@ inline QString dataFile(const QString& name)
 struct WatchingDialogs : ScriptedDialogs {
     const QString* watched = nullptr;
     QStringList seenWhileOpen;
-    QString openFile(const QString& title, const QString& filter) override
+    QString openFile(const QString& title, const QString& filter,
+                     const QString& startFolder) override
     {
         seenWhileOpen << (watched ? *watched : QString());
-        return ScriptedDialogs::openFile(title, filter);
+        return ScriptedDialogs::openFile(title, filter, startFolder);
     }
 };
 

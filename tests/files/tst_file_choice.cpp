@@ -33,13 +33,15 @@ void FileChoiceTest::chooser_data()
 {
     QTest::addColumn<Chooser>("click");
     QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("opensWhereWorkFilesGo"); // else where the dialog was left
     // Each chooser's own filter first, then the game's archives.
     QTest::newRow("...") << Chooser(cmdoFic_Click)
                          << QStringLiteral("Fichier Artraits.txt (Artraits.txt)"
-                                           ";;Archive du jeu (*.lod)");
+                                           ";;Archive du jeu (*.lod)")
+                         << false;
     QTest::newRow("Charger un 'spt'")
         << Chooser(cmdLoad_Click)
-        << QStringLiteral("Fichier de scripts (*TXT*Artraits.scp);;Archive du jeu (*.lod)");
+        << QStringLiteral("Fichier de scripts (*TXT*Artraits.scp);;Archive du jeu (*.lod)") << true;
 }
 
 // One run through the answers a dialog can give: a path, a cancel (the path it held), an
@@ -48,6 +50,7 @@ void FileChoiceTest::chooser()
 {
     QFETCH(Chooser, click);
     QFETCH(QString, filter);
+    QFETCH(bool, opensWhereWorkFilesGo);
     Bench b;
     MainParts& p = b.parts();
     b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
@@ -83,6 +86,8 @@ void FileChoiceTest::chooser()
     QCOMPARE(b.dialogs.fileTitles,
              QStringList(steps.size(), QStringLiteral("Localisation du fichier à extraire...")));
     QCOMPARE(b.dialogs.fileFilters, QStringList(steps.size(), filter));
+    QCOMPARE(b.dialogs.fileFolders,
+             QStringList(steps.size(), opensWhereWorkFilesGo ? b.folder : QString()));
     // The old path is gone before the dialog shows.
     QCOMPARE(b.dialogs.seenWhileOpen, QStringList(steps.size(), QString()));
 

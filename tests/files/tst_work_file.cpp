@@ -41,6 +41,8 @@ private slots:
     void savesUnderTypedName_data();
     void savesUnderTypedName();
     void savingAgainReplacesTheFile();
+    void savesInTheDataFolder();
+    void noFolderForWorkFiles();
     void refusedName_data();
     void refusedName();
     void failedSave_data();
@@ -60,6 +62,10 @@ void WorkFileTest::savesUnderTypedName_data()
                                             << "(TXT_Épée à deux main)_Artraits.scp";
     QTest::newRow("dots") << ".."
                           << "(TXT_..)_Artraits.scp";
+    // Its low half alone would read as "/".
+    QTest::newRow("outside the basic plane")
+        << QString::fromUcs4(U"a\U0001002F")
+        << QString::fromUcs4(U"(TXT_a\U0001002F)_Artraits.scp");
 }
 
 void WorkFileTest::savesUnderTypedName()
@@ -109,6 +115,55 @@ void WorkFileTest::savingAgainReplacesTheFile()
     QCOMPARE(b.dialogs.messages.size(), size_t(2));
 }
 
+// An installed copy, or one whose folder cannot take the file, saves in the player's data
+// folder, made on the first save, and says where.
+void WorkFileTest::savesInTheDataFolder()
+{
+    Bench b;
+    MainParts& p = b.parts();
+    b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
+    const QString data = b.temp.filePath(QStringLiteral("partage/gildrake"));
+    p.programFolder = data;
+    p.programFolderIsDataFolder = true;
+    p.txtNewName->setText(QStringLiteral("Essai"));
+
+    cmdCreer_Click(p);
+    cmdCreer_Click(p); // the folder is there now
+
+    QCOMPARE(QDir(data).entryList(QDir::Files), QStringList{"(TXT_Essai)_Artraits.scp"});
+    QByteArray expected;
+    QVERIFY(p.sprCache.toBytes(&expected));
+    QCOMPARE(readAll(data + QStringLiteral("/(TXT_Essai)_Artraits.scp")), expected);
+    QCOMPARE(b.dialogs.messages.size(), size_t(2));
+    for (const MessageRequest& m : b.dialogs.messages) {
+        QCOMPARE(m.text, QStringLiteral("Sauvegarde effectuée...\r\nDossier : ") + data);
+        QCOMPARE(m.icon, MessageIcon::Information);
+    }
+}
+
+// No usable folder at all: refused, and nothing lands at the root or the current folder.
+void WorkFileTest::noFolderForWorkFiles()
+{
+    Bench b;
+    MainParts& p = b.parts();
+    b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
+    const QString name = QStringLiteral("Sans dossier");
+    p.programFolder.clear();
+    p.programFolderIsDataFolder = true;
+    p.txtNewName->setText(name);
+
+    cmdCreer_Click(p);
+
+    QCOMPARE(b.dialogs.messages.size(), size_t(1));
+    QCOMPARE(b.dialogs.messages.front().icon, MessageIcon::Error);
+    for (const QString& folder : {QStringLiteral("/"), QDir::currentPath()}) {
+        const QString stray = QDir(folder).filePath(layout::workFileName(name));
+        const bool written = QFileInfo::exists(stray);
+        QFile::remove(stray);
+        QVERIFY2(!written, qPrintable(stray));
+    }
+}
+
 void WorkFileTest::refusedName_data()
 {
     QTest::addColumn<QString>("name");
@@ -132,6 +187,10 @@ void WorkFileTest::refusedName_data()
     row("line feed", "a\nb", "a\\x0Ab");
     row("control 0x01", "a\x01", "a\\x01");
     row("delete 0x7F", "a\x7F", "a\\x7F");
+    row("next line U+0085", "a\u0085b", "aU+0085b");
+    row("right-to-left override", "abc\u202Etxt.scp", "abcU+202Etxt.scp");
+    row("zero-width space", "a\u200Bb", "aU+200Bb");
+    row("format character outside the basic plane", "a\U000E0001", "aU+E0001");
 }
 
 // Nothing is written anywhere, and the user is sent back to the name box.

@@ -20,6 +20,7 @@ public:
     std::deque<MessageAnswer> answers; // next answers; Ok/Yes when empty
     QStringList fileTitles;
     QStringList fileFilters;
+    QStringList fileFolders;
     std::deque<QString> files; // next paths "chosen" in the file dialog
     QString heldFile;          // what a cancelled dialog reports
 
@@ -35,10 +36,12 @@ public:
         return request.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
     }
 
-    QString openFile(const QString& title, const QString& filter) override
+    QString openFile(const QString& title, const QString& filter,
+                     const QString& startFolder) override
     {
         fileTitles << title;
         fileFilters << filter;
+        fileFolders << startFolder;
         if (!files.empty()) {
             heldFile = files.front();
             files.pop_front();

@@ -52,11 +52,20 @@ private slots:
         QTest::newRow("mixed-case marker") << "/x/(TxT_Mon nom)_Artraits.scp" << true << "Mon nom";
         QTest::newRow("spaces kept") << "/x/(TXT_  a b )_Artraits.scp" << true << "  a b ";
         QTest::newRow("empty name") << "/x/(TXT_)_Artraits.scp" << true << "";
-        QTest::newRow("first marker wins") << "/(TXT_a)/(TXT_b)_Artraits.scp" << true << "a";
+        QTest::newRow("first marker of the name wins")
+            << "/j/(TXT_a)(TXT_b)_Artraits.scp" << true << "a";
         QTest::newRow("first ) after the marker") << "/(x)/(TXT_ab)c)" << true << "ab";
+        // Folders are not read: a marker in one would give the wrong name.
+        QTest::newRow("marker in a folder")
+            << "/j/(TXT_mods)jeu/(TXT_Essai)_Artraits.scp" << true << "Essai";
+        QTest::newRow("marker in a Windows folder")
+            << R"(C:\(TXT_mods)jeu\(TXT_Essai)_Artraits.scp)" << true << "Essai";
+        QTest::newRow("marker only in a folder") << "/j/(TXT_mods)jeu/Artraits.scp" << false << "";
+        QTest::newRow("marker spans a folder") << "/j/(TXT_a/b)_Artraits.scp" << false << "";
         QTest::newRow("no marker") << R"(C:\Jeux\Artraits.scp)" << false << "";
         QTest::newRow("no closing parenthesis") << "/x/(TXT_Essai_Artraits.scp" << false << "";
         QTest::newRow(") only before the marker") << "/a)/(TXT_Essai" << false << "";
+        QTest::newRow("no folder at all") << "(TXT_Essai)_Artraits.scp" << true << "Essai";
     }
     void typedNameFromPath()
     {

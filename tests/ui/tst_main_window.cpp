@@ -338,7 +338,9 @@ void MainWindowTest::grids()
         QCOMPARE(hidden->textCapacity(2, 1), 60);
     }
     QCOMPARE(p.sprValeurs.columnCount(), 2);
+    // A copy run from its build folder keeps its work files beside it.
     QCOMPARE(p.programFolder, QCoreApplication::applicationDirPath());
+    QVERIFY(!p.programFolderIsDataFolder);
     QCOMPARE(p.dialogs, &m_dialogs);
     QCOMPARE(p.pointer, &m_pointer);
 

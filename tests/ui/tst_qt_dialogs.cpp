@@ -150,8 +150,9 @@ void QtDialogsTest::messageBox()
     QVERIFY(inspected);
 }
 
-// One dialog for the window's life: it lists the game's file whatever its letter case,
-// returns the full path, and a cancel gives back the file it held.
+// One dialog for the window's life: it opens in the folder asked for (or stays where it was),
+// lists the game's file whatever its letter case, returns the full path, and a cancel gives
+// back the file it held.
 void QtDialogsTest::fileDialog()
 {
     QTemporaryDir dir;
@@ -168,7 +169,6 @@ void QtDialogsTest::fileDialog()
     QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
     QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
-    dialog->setDirectory(dir.path());
 
     // First use, cancelled: nothing held yet. Meanwhile, look at what it lists. The dialog is
     // closed whatever is seen, so a failure cannot leave the test waiting on it.
@@ -182,7 +182,7 @@ void QtDialogsTest::fileDialog()
         shown = listedFiles(dialog, dir.path(), {"ARTRAITS.TXT"});
         dialog->reject();
     });
-    QCOMPARE(dialogs.openFile(title, filter), QString());
+    QCOMPARE(dialogs.openFile(title, filter, dir.path()), QString());
     QCOMPARE(shownModal, dialog);
     QCOMPARE(shownTitle, title);
     QCOMPARE(shownFilters, QStringList{filter});
@@ -198,12 +198,24 @@ void QtDialogsTest::fileDialog()
                               20000);
         static_cast<QDialog*>(dialog)->accept();
     });
-    const QString chosen = dialogs.openFile(title, filter);
+    const QString chosen = dialogs.openFile(title, filter, QString());
     QCOMPARE(chosen, QFileInfo(dir.filePath("ARTRAITS.TXT")).absoluteFilePath());
 
-    // Cancelled later: the file it held from the last use.
-    whenModalShows([&](QWidget*) { dialog->reject(); });
-    QCOMPARE(dialogs.openFile(QStringLiteral("Autre titre"), filter), chosen);
+    // Cancelled later: the file it held from the last use. A folder that does not exist yet
+    // (the data folder before the first save) shows the nearest one that does.
+    QString shownFolder, shownName;
+    whenModalShows([&](QWidget*) {
+        shownFolder = dialog->directory().absolutePath();
+        if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            shownName = edit->text();
+        dialog->reject();
+    });
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("données")));
+    QCOMPARE(dialogs.openFile(QStringLiteral("Autre titre"), filter,
+                              dir.filePath(QStringLiteral("données/pas encore/créé"))),
+             chosen);
+    QCOMPARE(shownFolder, QDir(dir.filePath(QStringLiteral("données"))).absolutePath());
+    QCOMPARE(shownName, QStringLiteral("ARTRAITS.TXT"));
     QCOMPARE(dialogs.fileDialog(), dialog);
 }
 
@@ -221,7 +233,6 @@ void QtDialogsTest::archiveFilter()
     QWidget parent;
     QtDialogs dialogs(&parent);
     QFileDialog* dialog = dialogs.fileDialog();
-    dialog->setDirectory(dir.path());
 
     QStringList shownFilters, shown;
     bool inspected = false;
@@ -231,7 +242,7 @@ void QtDialogsTest::archiveFilter()
         dialog->selectNameFilter(archives);
         shown = listedFiles(dialog, dir.path(), {"DONNEES.LOD", "sons.lod"});
     });
-    dialogs.openFile(QStringLiteral("Localisation du fichier à extraire..."), filter);
+    dialogs.openFile(QStringLiteral("Localisation du fichier à extraire..."), filter, dir.path());
     QVERIFY(inspected);
     QCOMPARE(shownFilters, QStringList({"Fichier Artraits.txt (Artraits.txt)", archives}));
     QCOMPARE(shown, QStringList({"DONNEES.LOD", "sons.lod"}));
