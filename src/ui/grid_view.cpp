@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace gildrake
 {
@@ -39,7 +40,6 @@ GridView::GridView(Grid& grid, const QStringList& captions, const QList<double>&
     columns->setSectionResizeMode(QHeaderView::Fixed);
     columns->setDefaultAlignment(Qt::AlignCenter);
 
-    connect(this, &QAbstractItemView::clicked, this, &GridView::onClicked);
     connect(m_model, &GridModel::wasReset, this, &GridView::followActiveRow);
     fitColumns();
 }
@@ -51,19 +51,86 @@ void GridView::currentChanged(const QModelIndex& current, const QModelIndex& pre
         m_model->grid().setActiveRow(current.row() + 1);
 }
 
-void GridView::onClicked(const QModelIndex& index)
+// The handlers read the Grid's active row, never the event's cell, and "C+" writes that row:
+// so every move of the current cell must end in a Click or a KeyUp, or the panel would show
+// one line while the buttons store into another. Hence one rule for every gesture:
+// - only the left button moves the current cell; other buttons do nothing at all;
+// - a left press and release ends in one Click: on the released cell when it is the pressed
+//   one (toggling a check box there), else, after a drag or a press released elsewhere, on
+//   the cell where the current cell ended;
+// - every key ends in a KeyUp when it is released; Space on a check box toggles it with the
+//   Click of a mouse toggle, so that a keyboard change switches "C+" on as a click does.
+void GridView::mousePressEvent(QMouseEvent* event)
 {
-    if (!index.isValid())
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
         return;
-    m_model->toggleCheckBox(index);
-    emit Click(index.column() + 1, index.row() + 1);
+    }
+    notePress(event);
+    QTableView::mousePressEvent(event);
+}
+
+void GridView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    // The second press of a double click; its release makes the second Click.
+    notePress(event);
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+void GridView::notePress(QMouseEvent* event)
+{
+    m_leftDown = true;
+    m_pressedCell = indexAt(event->position().toPoint());
+    m_currentAtPress = currentIndex();
+}
+
+void GridView::mouseMoveEvent(QMouseEvent* event)
+{
+    // A drag whose press this view never saw would move the current cell with no Click after.
+    if (!m_leftDown && (event->buttons() & Qt::LeftButton)) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseMoveEvent(event);
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    const QModelIndex released = indexAt(event->position().toPoint());
+    QTableView::mouseReleaseEvent(event);
+    if (!m_leftDown)
+        return;
+    m_leftDown = false;
+    if (released.isValid() && released == m_pressedCell) {
+        m_model->toggleCheckBox(released);
+        emitClick(released);
+    } else if (m_pressedCell.isValid() || currentIndex() != m_currentAtPress) {
+        emitClick(currentIndex());
+    }
+}
+
+void GridView::emitClick(const QModelIndex& index)
+{
+    if (index.isValid())
+        emit Click(index.column() + 1, index.row() + 1);
 }
 
 void GridView::keyPressEvent(QKeyEvent* event)
 {
-    // A box ticked by the keyboard would change the table behind the handlers' back.
+    // Qt's own handling would select the cell and search for a space: neither is wanted.
     if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) {
         event->accept();
+        const QModelIndex cell = currentIndex();
+        if (!event->isAutoRepeat() && m_model->toggleCheckBox(cell))
+            emitClick(cell);
         return;
     }
     QTableView::keyPressEvent(event);

@@ -11,7 +11,8 @@ class GridModel;
 
 // A visible grid: shows a Grid, and turns the user's clicks and key releases into the
 // Click(Col, Row) and KeyUp(KeyCode, Shift) events the handlers expect. It moves the Grid's
-// active row with the current cell, so the row is up to date when either event arrives.
+// active row with the current cell, so the row is up to date when either event arrives;
+// how every gesture ends in one of them is stated above mousePressEvent.
 class GridView : public QTableView
 {
     Q_OBJECT
@@ -30,6 +31,10 @@ signals:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -37,13 +42,18 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void onClicked(const QModelIndex& index);
+    void notePress(QMouseEvent* event);
+    void emitClick(const QModelIndex& index);
     void followActiveRow();
     void fitColumns();
     void fitRowHeight();
 
     GridModel* m_model;
     QList<double> m_widths;
+    // The left gesture under way: where it was pressed and where the current cell stood.
+    bool m_leftDown = false;
+    QPersistentModelIndex m_pressedCell;
+    QPersistentModelIndex m_currentAtPress;
 };
 
 } // namespace gildrake

@@ -34,7 +34,7 @@ private slots:
     void keyUpComesAfterTheRowMoved();
     void autoRepeatRaisesNoKeyUp();
     void clickTogglesCheckBox();
-    void spaceLeavesCheckBoxAlone();
+    void spaceTogglesLikeAClick();
     void activeRowAfterEmptyAndRefill();
     void backgroundColour_data();
     void backgroundColour();
@@ -196,14 +196,29 @@ void GridViewTest::clickTogglesCheckBox()
     QVERIFY(!(m_view->model()->index(1, 1).flags() & Qt::ItemIsEditable));
 }
 
-void GridViewTest::spaceLeavesCheckBoxAlone()
+// The slot table's handler switches "C+" on from the Click, so Space must raise one too.
+void GridViewTest::spaceTogglesLikeAClick()
 {
     m_grid.makeCheckBox(1, 1, QStringLiteral("Autorisation"));
     m_grid.setText(1, 1, QStringLiteral("0"));
     m_view->setCurrentIndex(m_view->model()->index(0, 0));
     QTest::keyClick(m_view.get(), Qt::Key_Space);
-    QCOMPARE(m_grid.text(1, 1), QStringLiteral("0"));
-    QVERIFY(m_clicks.empty());
+    QCOMPARE(m_grid.text(1, 1), QStringLiteral("1"));
+    QCOMPARE(m_clicks.size(), size_t(1));
+    QCOMPARE(m_clicks[0].col, 1);
+    QCOMPARE(m_clicks[0].row, 1);
+    QCOMPARE(m_clicks[0].cellText, QStringLiteral("1"));
+
+    // A held key does not flicker the box.
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QCoreApplication::sendEvent(m_view.get(), &repeat);
+    QCOMPARE(m_grid.text(1, 1), QStringLiteral("1"));
+
+    // Beside the boxes Space changes nothing and is no click.
+    m_view->setCurrentIndex(m_view->model()->index(0, 1));
+    QTest::keyClick(m_view.get(), Qt::Key_Space);
+    QCOMPARE(m_grid.text(1, 2), QStringLiteral("Artefact 1"));
+    QCOMPARE(m_clicks.size(), size_t(1));
 }
 
 void GridViewTest::activeRowAfterEmptyAndRefill()

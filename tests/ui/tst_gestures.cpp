@@ -1,0 +1,322 @@
+#include "editing/editing_harness.h"
+#include "tables/trait_layout.h"
+#include "ui/grid_view.h"
+
+#include <QApplication>
+#include <QtTest>
+
+#include <functional>
+
+using namespace gildrake;
+using namespace gildrake::testing;
+
+namespace
+{
+
+constexpr int Lines = 12;
+constexpr int Slots = 4;
+constexpr int StartLine = 5;
+// Expected rows that depend on the list's page height.
+constexpr int SomeLineAfterStart = -1;
+constexpr int SomeLineBeforeStart = -2;
+
+// Initials differ, so that typing a letter in the list finds exactly one line.
+const QStringList Names{"Anneau", "Bague", "Cape",  "Dague",    "Epee",  "Fleau",
+                        "Gant",   "Hache", "Icone", "Jambiere", "Kriss", "Lance"};
+
+QString goldOf(int line)
+{
+    return QString::number(line * 100);
+}
+
+bool loadedTick(int line, int slot)
+{
+    return (line + slot) % 3 == 0;
+}
+
+QList<Line> gestureTable()
+{
+    QList<Line> lines;
+    for (int r = 1; r <= Lines; ++r) {
+        Line l{Names.at(r - 1), goldOf(r)};
+        for (int j = 1; j <= Slots; ++j)
+            l << (loadedTick(r, j) ? "x" : "");
+        l << "A"
+          << "d";
+        lines << l;
+    }
+    return traitTable(lines);
+}
+
+// The main window on screen and active, so that clicks give focus as they do for a player.
+struct Screen : Editing {
+    GridView* list;
+    GridView* slotTable;
+
+    Screen() : list(window->sprCreatView()), slotTable(window->sprValeursView())
+    {
+        construct(write("Artraits.txt", gestureTable()));
+        window->show();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.get()))
+            qFatal("the main window never became active");
+    }
+
+    static QPoint at(GridView* view, int row, int col)
+    {
+        return view->visualRect(view->model()->index(row - 1, col - 1)).center();
+    }
+    void click(GridView* view, int row, int col, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseClick(view->viewport(), button, {}, at(view, row, col));
+    }
+    // What a player's double click delivers: press, release, double-click press, release.
+    void doubleClick(GridView* view, int row, int col, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const QPoint p = at(view, row, col);
+        QTest::mousePress(view->viewport(), button, {}, p);
+        QTest::mouseRelease(view->viewport(), button, {}, p);
+        QTest::mouseDClick(view->viewport(), button, {}, p);
+        QTest::mouseRelease(view->viewport(), button, {}, p);
+    }
+    void drag(GridView* view, QPoint from, QPoint to, Qt::MouseButton button, bool move = true)
+    {
+        QWidget* v = view->viewport();
+        QTest::mousePress(v, button, {}, from);
+        if (move) {
+            for (int step = 1; step <= 4; ++step)
+                QTest::mouseMove(v, from + (to - from) * step / 4);
+        }
+        QTest::mouseRelease(v, button, {}, to);
+    }
+    void pressButton(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    int currentRow() const { return list->currentIndex().row() + 1; }
+    QStringList panelBoxes()
+    {
+        QStringList boxes;
+        for (int j = 1; j <= parts().sprValeurs.rowCount(); ++j)
+            boxes << parts().sprValeurs.text(j, 1);
+        return boxes;
+    }
+    static QStringList loadedBoxes(int line)
+    {
+        QStringList boxes;
+        for (int j = 1; j <= Slots; ++j)
+            boxes << (loadedTick(line, j) ? "1" : "0");
+        return boxes;
+    }
+};
+
+using Gesture = std::function<void(Screen&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Gesture)
+
+class GesturesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void panelFollowsTheActiveLine_data();
+    void panelFollowsTheActiveLine();
+    void slotBoxGestures_data();
+    void slotBoxGestures();
+};
+
+void GesturesTest::panelFollowsTheActiveLine_data()
+{
+    QTest::addColumn<Gesture>("gesture");
+    QTest::addColumn<int>("line");       // where the active line ends
+    QTest::addColumn<bool>("refreshed"); // false: the panel still holds the unstored edit
+
+    constexpr int Marker = 1, Name = 2;
+    const auto mouse = [](const QByteArray& tag, Gesture g, int line, bool refreshed) {
+        QTest::newRow(tag.constData()) << g << line << refreshed;
+    };
+    mouse(
+        "left click on a name", [](Screen& s) { s.click(s.list, 2, Name); }, 2, true);
+    mouse(
+        "left click on a marker", [](Screen& s) { s.click(s.list, 2, Marker); }, 2, true);
+    mouse(
+        "left click on the selected line", [](Screen& s) { s.click(s.list, StartLine, Name); },
+        StartLine, true);
+    for (auto [name, button] :
+         {std::pair{"right", Qt::RightButton}, std::pair{"middle", Qt::MiddleButton}}) {
+        const QByteArray b(name);
+        mouse(
+            b + " click", [button](Screen& s) { s.click(s.list, 2, Name, button); }, StartLine,
+            false);
+        mouse(
+            b + " double click", [button](Screen& s) { s.doubleClick(s.list, 2, Name, button); },
+            StartLine, false);
+        mouse(
+            b + " drag from line 6 to line 2",
+            [button](Screen& s) {
+                s.drag(s.list, Screen::at(s.list, 6, Name), Screen::at(s.list, 2, Name), button);
+            },
+            StartLine, false);
+    }
+    mouse(
+        "left drag from line 6 to line 2",
+        [](Screen& s) {
+            s.drag(s.list, Screen::at(s.list, 6, Name), Screen::at(s.list, 2, Name),
+                   Qt::LeftButton);
+        },
+        2, true);
+    mouse(
+        "left drag from line 2 down to line 7",
+        [](Screen& s) {
+            s.drag(s.list, Screen::at(s.list, 2, Name), Screen::at(s.list, 7, Marker),
+                   Qt::LeftButton);
+        },
+        7, true);
+    mouse(
+        "left press on a name, release on its marker",
+        [](Screen& s) {
+            s.drag(s.list, Screen::at(s.list, 2, Name), Screen::at(s.list, 2, Marker),
+                   Qt::LeftButton);
+        },
+        2, true);
+    mouse(
+        "left press on line 3, release on line 7 without a move",
+        [](Screen& s) {
+            s.drag(s.list, Screen::at(s.list, 3, Name), Screen::at(s.list, 7, Name), Qt::LeftButton,
+                   false);
+        },
+        3, true);
+    mouse(
+        "left double click", [](Screen& s) { s.doubleClick(s.list, 2, Name); }, 2, true);
+
+    const auto key = [](const char* tag, Qt::Key k, Qt::KeyboardModifiers mods, int line) {
+        QTest::newRow(tag) << Gesture([k, mods](Screen& s) {
+            s.list->setFocus();
+            QTest::keyClick(s.list, k, mods);
+        }) << line << true;
+    };
+    key("Down", Qt::Key_Down, {}, StartLine + 1);
+    key("Up", Qt::Key_Up, {}, StartLine - 1);
+    key("Page Down", Qt::Key_PageDown, {}, SomeLineAfterStart);
+    key("Page Up", Qt::Key_PageUp, {}, SomeLineBeforeStart);
+    key("Home", Qt::Key_Home, {}, StartLine);
+    key("End", Qt::Key_End, {}, StartLine);
+    key("Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, 1);
+    key("Ctrl+End", Qt::Key_End, Qt::ControlModifier, Lines);
+    key("a letter finds its line", Qt::Key_C, {}, 3);
+}
+
+// Whatever moves the active line, the panel shows that line afterwards, and "C+" stores
+// what the panel shows into that line and no other.
+void GesturesTest::panelFollowsTheActiveLine()
+{
+    QFETCH(Gesture, gesture);
+    QFETCH(int, line);
+    QFETCH(bool, refreshed);
+    Screen s;
+    MainParts& p = s.parts();
+    s.click(s.list, StartLine, 2);
+    s.click(s.slotTable, 1, 1); // an edit not stored yet
+    QVERIFY(s.plusOn());
+
+    gesture(s);
+
+    const int active = p.sprCreat.activeRow();
+    QCOMPARE(s.currentRow(), active);
+    if (line == SomeLineAfterStart)
+        QVERIFY2(active > StartLine, qPrintable(QString::number(active)));
+    else if (line == SomeLineBeforeStart)
+        QVERIFY2(active < StartLine, qPrintable(QString::number(active)));
+    else
+        QCOMPARE(active, line);
+
+    QStringList boxes = Screen::loadedBoxes(active);
+    if (!refreshed)
+        boxes[0] = boxes[0] == "1" ? "0" : "1";
+    QCOMPARE(p.txtOR->text(), goldOf(active));
+    QCOMPARE(s.panelBoxes(), boxes);
+    QCOMPARE(s.plusOn(), !refreshed);
+
+    s.click(s.slotTable, 2, 1);
+    boxes[1] = boxes[1] == "1" ? "0" : "1";
+    QCOMPARE(s.panelBoxes(), boxes);
+    s.pressButton(p.cmdPlus);
+
+    for (int r = 1; r <= Lines; ++r) {
+        const int row = layout::tableRowOfListRow(r);
+        QCOMPARE(p.sprCreat.backColor(r, 1) == layout::MarkerColor, r == active);
+        Line expected;
+        for (int c = 1; c <= p.sprSauve.columnCount(); ++c)
+            expected << p.sprSauve.text(row, c);
+        if (r == active) {
+            expected[layout::GoldColumn - 1] = goldOf(active);
+            for (int j = 1; j <= Slots; ++j)
+                expected[j + 1] = boxes.at(j - 1) == "1" ? "x" : " ";
+        }
+        Line stored;
+        for (int c = 1; c <= p.sprCache.columnCount(); ++c)
+            stored << p.sprCache.text(row, c);
+        QCOMPARE(stored, expected);
+    }
+}
+
+void GesturesTest::slotBoxGestures_data()
+{
+    QTest::addColumn<Gesture>("gesture");
+    QTest::addColumn<QStringList>("boxes"); // line 5 loads as 1 0 0 1
+    QTest::addColumn<bool>("plusOn");
+    constexpr int Box = 1, SlotName = 2;
+    const QStringList loaded = Screen::loadedBoxes(StartLine);
+    QCOMPARE(loaded, QStringList({"1", "0", "0", "1"}));
+
+    QTest::newRow("left click on a box") << Gesture([](Screen& s) { s.click(s.slotTable, 2, Box); })
+                                         << QStringList{"1", "1", "0", "1"} << true;
+    QTest::newRow("two left clicks") << Gesture([](Screen& s) {
+        s.click(s.slotTable, 2, Box);
+        s.click(s.slotTable, 1, Box);
+    }) << QStringList{"0", "1", "0", "1"}
+                                     << true;
+    QTest::newRow("left double click: two toggles")
+        << Gesture([](Screen& s) { s.doubleClick(s.slotTable, 2, Box); }) << loaded << true;
+    QTest::newRow("left click on a slot name")
+        << Gesture([](Screen& s) { s.click(s.slotTable, 2, SlotName); }) << loaded << false;
+    QTest::newRow("right click on a box")
+        << Gesture([](Screen& s) { s.click(s.slotTable, 2, Box, Qt::RightButton); }) << loaded
+        << false;
+    QTest::newRow("left press on a box, release on the next one") << Gesture([](Screen& s) {
+        s.drag(s.slotTable, Screen::at(s.slotTable, 2, Box), Screen::at(s.slotTable, 3, Box),
+               Qt::LeftButton);
+    }) << loaded << true;
+    // From the keyboard alone: onto the slot name, Left to its box, then Space.
+    QTest::newRow("Space on a box") << Gesture([](Screen& s) {
+        s.click(s.slotTable, 2, SlotName);
+        QTest::keyClick(s.slotTable, Qt::Key_Left);
+        QTest::keyClick(s.slotTable, Qt::Key_Space);
+    }) << QStringList{"1", "1", "0", "1"}
+                                    << true;
+    QTest::newRow("Space on a slot name") << Gesture([](Screen& s) {
+        s.click(s.slotTable, 2, SlotName);
+        QTest::keyClick(s.slotTable, Qt::Key_Space);
+    }) << loaded << false;
+}
+
+// Each toggle of a box comes with the Click that switches "C+" on, so that no change in the
+// panel is one the player cannot store.
+void GesturesTest::slotBoxGestures()
+{
+    QFETCH(Gesture, gesture);
+    QFETCH(QStringList, boxes);
+    QFETCH(bool, plusOn);
+    Screen s;
+    s.click(s.list, StartLine, 2);
+    QVERIFY(!s.plusOn());
+
+    gesture(s);
+
+    QCOMPARE(s.panelBoxes(), boxes);
+    QCOMPARE(s.plusOn(), plusOn);
+    QCOMPARE(s.parts().sprCreat.activeRow(), StartLine);
+}
+
+QTEST_MAIN(GesturesTest)
+#include "tst_gestures.moc"
