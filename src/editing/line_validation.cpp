@@ -6,6 +6,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWidget>
 
 namespace gildrake
 {
@@ -36,9 +37,13 @@ void cmdPlus_Click(MainParts& parts)
     }
     parts.sprCreat.setBackColor(a, 1, layout::MarkerColor);
 
-    parts.cmdPlus->setEnabled(false);
+    // The focus is handed on before "C+" goes off: left to Qt it would skip the still
+    // disabled "C-" and land in the name box with its text selected, for the next key to
+    // overwrite.
     parts.cmdMoins->setEnabled(true);
     parts.cmdCreer->setEnabled(true);
+    parts.cmdMoins->setFocus();
+    parts.cmdPlus->setEnabled(false);
 }
 
 void cmdMoins_Click(MainParts& parts)
@@ -58,6 +63,8 @@ void cmdMoins_Click(MainParts& parts)
     AfficheDonnees(parts, true);
     parts.sprCreat.setBackColor(a, 1, parts.lCouleurDefaut);
 
+    // Back to the list, where the player picks the next line; never to the name box.
+    parts.sprCreatView->setFocus();
     parts.cmdPlus->setEnabled(false);
     parts.cmdMoins->setEnabled(false);
 }

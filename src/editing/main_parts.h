@@ -9,6 +9,7 @@ class QAction;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class QWidget;
 
 namespace gildrake
 {
@@ -32,6 +33,7 @@ struct MainParts {
     QPushButton* cmdoFic = nullptr;
     QPushButton* cmdLoad = nullptr;
     QPushButton* cmdConstruct = nullptr;
+    QWidget* sprCreatView = nullptr; // the list as shown: the focus goes there after "C-"
     QPushButton* cmdPlus = nullptr;
     QPushButton* cmdMoins = nullptr;
     QLineEdit* txtNewName = nullptr;

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "command_button.h"
 #include "editing/construction.h"
 #include "editing/gold_rules.h"
 #include "editing/line_validation.h"
@@ -55,7 +56,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect 
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& text,
                         const QString& toolTip, QRect geometry)
 {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new CommandButton(text, parent);
     button->setObjectName(QLatin1StringView(name));
     button->setFont(uiFont(UiFont::Regular));
     button->setGeometry(geometry);
@@ -178,6 +179,7 @@ void MainWindow::buildControls()
                      {5.25, 47.35}, client);
     m_sprCreat->setObjectName(QStringLiteral("sprCreat"));
     m_sprCreat->setGeometry(twipRect(120, 1920, 6210, 2055));
+    p.sprCreatView = m_sprCreat;
 
     p.cmdPlus = makeButton(client, "cmdPlus", QStringLiteral("C+"),
                            QStringLiteral("Valide les changement de cette ligne..."),

@@ -4,6 +4,7 @@
 #include "resources.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -62,6 +63,39 @@ void TitleWindow::mouseReleaseEvent(QMouseEvent* event)
     m_pressed = false;
     if (rect().contains(event->position().toPoint()))
         Form_Click();
+}
+
+namespace
+{
+
+bool opensTheProgram(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+}
+
+} // namespace
+
+// As with the mouse, the release decides; so the release does not land in the main window.
+void TitleWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (!opensTheProgram(event->key())) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (!event->isAutoRepeat())
+        m_pressedKey = event->key();
+}
+
+void TitleWindow::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!opensTheProgram(event->key())) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    if (event->isAutoRepeat() || event->key() != m_pressedKey)
+        return;
+    m_pressedKey = 0;
+    Form_Click();
 }
 
 void TitleWindow::Form_Click()

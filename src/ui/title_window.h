@@ -9,7 +9,8 @@ namespace gildrake
 class Dialogs;
 class BusyPointer;
 
-// frmDebut: a borderless picture in the middle of the screen that waits for a click.
+// frmDebut: a borderless picture in the middle of the screen that waits for a click, or for
+// Return, Enter or Space from a player on the keyboard.
 class TitleWindow : public QWidget
 {
     Q_OBJECT
@@ -26,10 +27,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     QPixmap m_picture;
     bool m_pressed = false;
+    int m_pressedKey = 0;
     bool m_clicked = false;
     Dialogs* m_dialogs = nullptr;
     BusyPointer* m_pointer = nullptr;

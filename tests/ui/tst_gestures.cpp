@@ -123,6 +123,8 @@ private slots:
     void panelFollowsTheActiveLine();
     void slotBoxGestures_data();
     void slotBoxGestures();
+    void keysPressTheLineButtons_data();
+    void keysPressTheLineButtons();
 };
 
 void GesturesTest::panelFollowsTheActiveLine_data()
@@ -241,6 +243,7 @@ void GesturesTest::panelFollowsTheActiveLine()
     boxes[1] = boxes[1] == "1" ? "0" : "1";
     QCOMPARE(s.panelBoxes(), boxes);
     s.pressButton(p.cmdPlus);
+    QCOMPARE(QApplication::focusWidget(), p.cmdMoins);
 
     for (int r = 1; r <= Lines; ++r) {
         const int row = layout::tableRowOfListRow(r);
@@ -316,6 +319,48 @@ void GesturesTest::slotBoxGestures()
     QCOMPARE(s.panelBoxes(), boxes);
     QCOMPARE(s.plusOn(), plusOn);
     QCOMPARE(s.parts().sprCreat.activeRow(), StartLine);
+}
+
+void GesturesTest::keysPressTheLineButtons_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+// A keyboard player stores a line and takes it back; the focus walks from "C+" to "C-" to
+// the list and never through the name box, whose text the next key would overwrite.
+void GesturesTest::keysPressTheLineButtons()
+{
+    QFETCH(int, key);
+    const auto k = Qt::Key(key);
+    Screen s;
+    MainParts& p = s.parts();
+    p.txtNewName->setText(QStringLiteral("Mon essai"));
+    s.click(s.list, StartLine, 2);
+    s.click(s.slotTable, 2, 1);
+    const int row = layout::tableRowOfListRow(StartLine);
+
+    p.cmdPlus->setFocus();
+    // Held down: the repeats must not press "C-" once the focus has moved there.
+    QTest::keyPress(p.cmdPlus, k);
+    QKeyEvent repeat(QEvent::KeyPress, k, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(p.cmdPlus, &repeat);
+    QTest::keyRelease(p.cmdPlus, k);
+    QCOMPARE(p.sprCache.text(row, 4), QStringLiteral("x"));
+    QCOMPARE(p.sprCreat.backColor(StartLine, 1), layout::MarkerColor);
+    QVERIFY(!s.plusOn());
+    QVERIFY(s.minusOn());
+    QCOMPARE(QApplication::focusWidget(), p.cmdMoins);
+
+    QTest::keyClick(QApplication::focusWidget(), k);
+    QCOMPARE(p.sprCache.text(row, 4), QString());
+    QCOMPARE(p.sprCreat.backColor(StartLine, 1), p.lCouleurDefaut);
+    QVERIFY(!s.minusOn());
+    QCOMPARE(QApplication::focusWidget(), s.list);
+    QCOMPARE(p.txtNewName->text(), QStringLiteral("Mon essai"));
+    QCOMPARE(p.sprCreat.activeRow(), StartLine);
 }
 
 QTEST_MAIN(GesturesTest)

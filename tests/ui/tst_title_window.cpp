@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QtTest>
 
+#include <map>
+
 using namespace gildrake;
 
 class TitleWindowTest : public QObject
@@ -61,7 +63,9 @@ void TitleWindowTest::designedWindow()
     for (QPoint p : {QPoint(0, 0), QPoint(200, 100), QPoint(398, 198), QPoint(120, 60)})
         QCOMPARE(QColor(shot.pixel(p)), QColor(picture.pixel(p)));
 
-    // Nothing but a click closes it.
+    // Nothing but a click, Return, Enter or Space closes it.
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_A, Qt::Key_Tab})
+        QTest::keyClick(&title, key);
     QTest::qWait(50);
     QVERIFY(title.isVisible());
     QVERIFY(!shownMainWindow());
@@ -69,16 +73,16 @@ void TitleWindowTest::designedWindow()
 
 void TitleWindowTest::clickOpensMainWindowAndCloses_data()
 {
-    QTest::addColumn<bool>("realClick");
-    QTest::newRow("mouse click") << true;
-    QTest::newRow("Form_Click") << false;
+    QTest::addColumn<QString>("how");
+    for (const char* how : {"mouse click", "Return", "Enter", "Space", "Form_Click"})
+        QTest::newRow(how) << QString::fromLatin1(how);
 }
 
 // Form_Load closes the title window while the title window's own click is still being
 // handled: the window must go only once that handler has returned.
 void TitleWindowTest::clickOpensMainWindowAndCloses()
 {
-    QFETCH(bool, realClick);
+    QFETCH(QString, how);
     testing::ScriptedDialogs dialogs;
     testing::RecordingPointer pointer;
     QPointer<TitleWindow> title = new TitleWindow;
@@ -86,11 +90,17 @@ void TitleWindowTest::clickOpensMainWindowAndCloses()
     title->show();
     QVERIFY(QTest::qWaitForWindowExposed(title));
 
-    if (realClick) {
+    const std::map<QString, Qt::Key> keys{
+        {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"Space", Qt::Key_Space}};
+    if (how == "mouse click") {
         QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(150, 80));
         // A second click, while the deletion is still pending, opens nothing more.
         if (title)
             QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(150, 80));
+    } else if (keys.count(how)) {
+        QTest::keyClick(title, keys.at(how));
+        if (title)
+            QTest::keyClick(title, keys.at(how));
     } else {
         title->Form_Click();
     }
