@@ -6,15 +6,59 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace gildrake
 {
+
+namespace
+{
+
+// A cell's own colour is what it says (the red of a stored line), so neither the selection
+// nor the style's focus mark may tint it: a selected or current coloured cell keeps its
+// colour whole and shows that state as a frame at its edges.
+class ColourKeepingDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        constexpr QStyle::State marks = QStyle::State_Selected | QStyle::State_HasFocus;
+        if (!(option.state & marks) || !index.data(Qt::BackgroundRole).canConvert<QBrush>()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem plain = option;
+        plain.state &= ~marks;
+        QStyledItemDelegate::paint(painter, plain, index);
+
+        const QPalette::ColorGroup group =
+            option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+        QPen frame(option.palette.color(group, QPalette::Highlight), FrameWidth);
+        frame.setJoinStyle(Qt::MiterJoin);
+        painter->save();
+        painter->setPen(frame);
+        painter->setBrush(Qt::NoBrush);
+        const qreal inset = FrameWidth / 2.0;
+        painter->drawRect(QRectF(option.rect).adjusted(inset, inset, -inset, -inset));
+        painter->restore();
+    }
+
+private:
+    static constexpr int FrameWidth = 2;
+};
+
+} // namespace
 
 GridView::GridView(Grid& grid, const QStringList& captions, const QList<double>& widths,
                    QWidget* parent)
     : QTableView(parent), m_model(new GridModel(grid, captions, this)), m_widths(widths)
 {
     setModel(m_model);
+    setItemDelegate(new ColourKeepingDelegate(this));
     setEditTriggers(NoEditTriggers);
     // Tab moves on to the next control, as the window's focus order says; arrows move cells.
     setTabKeyNavigation(false);

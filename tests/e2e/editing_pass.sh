@@ -465,7 +465,7 @@ expect_eq "first slot" "$(fixture_cell 2 3)" "$(copy_focused)"
 is_enabled "$LAST_SHOT" "$CMD_PLUS" && fail "\"C+\" is on before any edit"
 step_ok
 
-step 4 "tick two slots, change the gold, \"C+\""
+step 4 "tick two slots, change the gold, \"C+\"; another line \"C+\", \"C-\""
 click_abs "$SLOT_BOX_X" "$(row_middle "$SLOT_ROWS" 1)"
 shot_until ticked is_ticked "$(row_middle "$SLOT_ROWS" 1)" || fail "the click did not tick slot 1"
 is_enabled "$LAST_SHOT" "$CMD_PLUS" || fail "\"C+\" stayed off after a click in the boxes"
@@ -487,15 +487,38 @@ fi
 is_enabled "$LAST_SHOT" "$CMD_MOINS" || fail "\"C-\" is off after \"C+\""
 is_enabled "$LAST_SHOT" "$CMD_PLUS" && fail "\"C+\" is still on after \"C+\""
 is_enabled "$LAST_SHOT" "$CMD_CREER" || fail "\"Création du fichier\" is off after \"C+\""
+# On its marker cell the stored line is current and selected: the red must still show.
+MARKER_X=$((CLIENT_X + lx + 12))
+click_abs "$MARKER_X" "$LINE3_Y"
+shot_until stored_selected is_red "$MARKER_X" "$LINE3_Y" ||
+    fault "the selected marker cell is $(pixel "$LAST_SHOT" "$MARKER_X" "$LINE3_Y"), not red"
+# The fourth line stored, then taken back with "C-", which "C+" handed the focus to.
+LINE4_Y=$(row_middle "$ROWS" 4)
+click_abs $((CLIENT_X + lx + lw / 2)) "$LINE4_Y"
+expect_eq "name of the fourth line" "$(fixture_cell 6 1)" "$(copy_focused)"
+click_abs "$SLOT_BOX_X" "$(row_middle "$SLOT_ROWS" 1)"
+click_control $CMD_PLUS
+shot_until fourth_stored is_red "$MARKER_X" "$LINE4_Y" || fail "\"C+\" did not mark the fourth line"
+xdotool key Return
+shot_until fourth_reverted not_red "$MARKER_X" "$LINE4_Y" ||
+    fail "Return on \"C-\" did not take the fourth line back"
+is_enabled "$LAST_SHOT" "$CMD_MOINS" && fail "\"C-\" is still on after \"C-\""
+expect_eq "focus after \"C-\" (the list's current cell)" "$(fixture_cell 6 1)" "$(copy_focused)"
+is_red "$LAST_SHOT" "$MARKER_X" "$LINE3_Y" || fail "\"C-\" on the fourth line unmarked the third"
 step_ok
 
-step 5 "Alt+L, L: the ambidexterity AutoMod"
+step 5 "Alt+L, L and Alt+L, R: the two AutoMods"
 xdotool key alt+l
 sleep 0.3
 xdotool key l
 answer_box "Application Auto" Return automod_question
 answer_box "Message Système" Return automod_applied
 shot automod_done
+xdotool key alt+l
+sleep 0.3
+xdotool key r
+answer_box "Application Auto" Return badge_question
+answer_box "Message Système" Return badge_applied
 step_ok
 
 step 6 "a name with a space, \"Création du fichier\""

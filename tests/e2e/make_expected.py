@@ -7,8 +7,10 @@ The edits, in the order the player makes them:
   1. third list line = table row 5; ticks "Anneau 1" (column 3) and "Main droite"
      (column 9), types 8125 as gold, presses C+. C+ rewrites every slot column of the
      line: "x" where the box is ticked, a single space everywhere else.
+     The fourth line (table row 6) is stored too and taken back with C-: it stays as read.
   2. the ambidexterity AutoMod on every row, header rows included: hand columns 9 and 10
      (the header's second "1" is in column 4).
+  3. the badge AutoMod: table row 52, last column, takes the badge's text.
 The save writes CR LF after every row; the fixture is CR LF already and keeps its bytes
 (Windows-1252) everywhere else, the lone LFs inside descriptions included.
 """
@@ -23,6 +25,9 @@ TICKED_AFTER_EDIT = {12, 15, 22}  # columns the panel showed ticked ("x" exactly
 TICKED_BY_PLAYER = {3, 9}
 GOLD = b"8125"
 FIRST_HAND, SECOND_HAND = 9, 10
+BADGE_ROW = 52
+BADGE = ('"{Médaille du Courage}\n\nLa médaille du courage augmente votre Moral de +1\n'
+         'Et immunise vos troupes contre les sorts d\'Esprit."').encode("cp1252")
 
 
 def main():
@@ -54,6 +59,8 @@ def main():
             set_cell(r, SECOND_HAND, b"x")
         if cell(r, SECOND_HAND).strip(b" ") == b"x":
             set_cell(r, FIRST_HAND, b"x")
+
+    set_cell(BADGE_ROW, width, BADGE)
 
     OUT.parent.mkdir(exist_ok=True)
     OUT.write_bytes(b"\r\n".join(b"\t".join(r) for r in rows) + b"\r\n")

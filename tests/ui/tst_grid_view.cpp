@@ -38,6 +38,8 @@ private slots:
     void activeRowAfterEmptyAndRefill();
     void backgroundColour_data();
     void backgroundColour();
+    void markerStaysRedWhenSelected_data();
+    void markerStaysRedWhenSelected();
     void bigRefillIsOneReset();
     void columnsKeepTheirProportions();
 
@@ -256,6 +258,41 @@ void GridViewTest::backgroundColour()
     const QImage shot = m_view->viewport()->grab().toImage();
     const QRect r = m_view->visualRect(cell);
     QCOMPARE(QColor(shot.pixel(r.left() + 3, r.top() + 3)), colour);
+}
+
+void GridViewTest::markerStaysRedWhenSelected_data()
+{
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("clicked") << false;
+    QTest::newRow("reached with the arrow keys") << true;
+}
+
+// The red of a stored line must stay readable on the line the player is on.
+void GridViewTest::markerStaysRedWhenSelected()
+{
+    QFETCH(bool, byKeyboard);
+    m_grid.setBackColor(2, 1, layout::MarkerColor);
+    m_view->setFocus();
+    if (byKeyboard) {
+        click(1, 2);
+        QTest::keyClick(m_view.get(), Qt::Key_Down);
+        QTest::keyClick(m_view.get(), Qt::Key_Left);
+    } else {
+        click(2, 1);
+    }
+    const QModelIndex marker = m_view->model()->index(1, 0);
+    QCOMPARE(m_view->currentIndex(), marker);
+    QVERIFY(m_view->selectionModel()->isSelected(marker));
+
+    const QImage shot = m_view->viewport()->grab().toImage();
+    const QRect inside = m_view->visualRect(marker).adjusted(3, 3, -3, -3);
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            QVERIFY2(QColor(shot.pixel(x, y)) == QColor(255, 0, 0),
+                     qPrintable(QStringLiteral("%1,%2 is %3")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(QColor(shot.pixel(x, y)).name())));
 }
 
 // Construction fills the list inside a batch; the view must see one reset, not a signal
