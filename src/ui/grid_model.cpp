@@ -72,9 +72,13 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    // Nothing is typed into these grids; a check box is toggled by the view on a click,
-    // so that the toggle and the Click event always come together.
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Nothing is typed into these grids. A check box says it is one (screen readers tell its
+    // state), yet only the view toggles it, so that the toggle and the Click always come
+    // together: the model takes no setData and the view's delegate passes Qt's own toggle by.
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_grid.isCheckBox(index.row() + 1, index.column() + 1))
+        return flags | Qt::ItemIsUserCheckable;
+    return flags;
 }
 
 bool GridModel::toggleCheckBox(const QModelIndex& index)

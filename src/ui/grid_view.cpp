@@ -15,13 +15,23 @@ namespace gildrake
 namespace
 {
 
+// Paints and passes on the cells' events for the view.
 // A cell's own colour is what it says (the red of a stored line), so neither the selection
 // nor the style's focus mark may tint it: a selected or current coloured cell keeps its
 // colour whole and shows that state as a frame at its edges.
-class ColourKeepingDelegate : public QStyledItemDelegate
+// Check boxes toggle only through the view's own click and Space handling, which raise the
+// Click the handlers need; Qt's toggle would also swallow the press that moves the current
+// cell onto the box.
+class CellDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&,
+                     const QModelIndex&) override
+    {
+        return false;
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override
@@ -58,7 +68,7 @@ GridView::GridView(Grid& grid, const QStringList& captions, const QList<double>&
     : QTableView(parent), m_model(new GridModel(grid, captions, this)), m_widths(widths)
 {
     setModel(m_model);
-    setItemDelegate(new ColourKeepingDelegate(this));
+    setItemDelegate(new CellDelegate(this));
     setEditTriggers(NoEditTriggers);
     // Tab moves on to the next control, as the window's focus order says; arrows move cells.
     setTabKeyNavigation(false);

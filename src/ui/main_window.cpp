@@ -65,6 +65,17 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text,
     return button;
 }
 
+// Screen readers say a control's name: the caption of the label that stands for it, without
+// the underscore line some labels run on with.
+void nameAfter(QLabel* label, QWidget* control)
+{
+    label->setBuddy(control);
+    QString name = label->text();
+    while (name.endsWith(QLatin1Char('_')))
+        name.chop(1);
+    control->setAccessibleName(name);
+}
+
 QLineEdit* makeTextBox(QWidget* parent, const char* name, QRect geometry, int maxLength = 0)
 {
     auto* box = new QLineEdit(parent);
@@ -156,9 +167,11 @@ void MainWindow::buildControls()
     setCentralWidget(client);
     MainParts& p = m_parts;
 
-    makeLabel(client, "Label1", QStringLiteral("Etape n°1 : Localisation du fichier Building.txt"),
-              twipRect(120, 105, 4590, 285), true);
+    QLabel* label1 = makeLabel(client, "Label1",
+                               QStringLiteral("Etape n°1 : Localisation du fichier Building.txt"),
+                               twipRect(120, 105, 4590, 285), true);
     p.txtFichierExt = makeTextBox(client, "txtFichierExt", twipRect(120, 345, 4275, 300));
+    nameAfter(label1, p.txtFichierExt);
     p.txtFichierExt->setReadOnly(true);
     p.cmdoFic = makeButton(client, "cmdoFic", QStringLiteral("..."),
                            QStringLiteral("Rechercher le fichier \"CRTRAITS.txt\""),
@@ -178,6 +191,7 @@ void MainWindow::buildControls()
         new GridView(p.sprCreat, {QStringLiteral("..."), QStringLiteral("Nom des Artefacts...")},
                      {5.25, 47.35}, client);
     m_sprCreat->setObjectName(QStringLiteral("sprCreat"));
+    m_sprCreat->setAccessibleName(QStringLiteral("Nom des Artefacts..."));
     m_sprCreat->setGeometry(twipRect(120, 1920, 6210, 2055));
     p.sprCreatView = m_sprCreat;
 
@@ -190,9 +204,10 @@ void MainWindow::buildControls()
                             twipRect(6360, 2235, 510, 285));
     p.cmdMoins->setEnabled(false);
 
-    makeLabel(client, "Label21", QStringLiteral("Nom de votre Fichier :"),
-              twipRect(120, 4050, 2265, 195), false);
+    QLabel* label21 = makeLabel(client, "Label21", QStringLiteral("Nom de votre Fichier :"),
+                                twipRect(120, 4050, 2265, 195), false);
     p.txtNewName = makeTextBox(client, "txtNewName", twipRect(1740, 4005, 1980, 285), 16);
+    nameAfter(label21, p.txtNewName);
 
     p.fraRESS = new QGroupBox(QStringLiteral("Données Paramétrables"), client);
     p.fraRESS->setObjectName(QStringLiteral("fraRESS"));
@@ -205,15 +220,18 @@ void MainWindow::buildControls()
             p.sprValeurs, {QStringLiteral("Etat Validité"), QStringLiteral("Positionnement")},
             {25.87, 27.87}, frame);
         m_sprValeurs->setObjectName(QStringLiteral("sprValeurs"));
+        m_sprValeurs->setAccessibleName(frame->title());
         m_sprValeurs->setFont(uiFont(UiFont::Regular));
         m_sprValeurs->setGeometry(twipRect(120, 270, 6495, 1185));
-        makeLabel(frame, "Label19", QStringLiteral("Coût en Or__________"),
-                  twipRect(75, 1560, 1695, 270), false);
+        QLabel* label19 = makeLabel(frame, "Label19", QStringLiteral("Coût en Or__________"),
+                                    twipRect(75, 1560, 1695, 270), false);
         p.txtOR = makeTextBox(frame, "txtOR", twipRect(1470, 1500, 1065, 285), 10);
+        nameAfter(label19, p.txtOR);
         p.txtOR->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        makeLabel(frame, "Label4", QStringLiteral("Classe__________"),
-                  twipRect(2670, 1560, 1695, 270), false);
+        QLabel* label4 = makeLabel(frame, "Label4", QStringLiteral("Classe__________"),
+                                   twipRect(2670, 1560, 1695, 270), false);
         p.txtClasse = makeTextBox(frame, "txtClasse", twipRect(3975, 1500, 390, 285), 1);
+        nameAfter(label4, p.txtClasse);
         p.txtClasse->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         // A typed class would never reach the table; the box only shows it.
         p.txtClasse->setReadOnly(true);

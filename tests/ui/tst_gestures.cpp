@@ -281,6 +281,15 @@ void GesturesTest::slotBoxGestures_data()
                                      << true;
     QTest::newRow("left double click: two toggles")
         << Gesture([](Screen& s) { s.doubleClick(s.slotTable, 2, Box); }) << loaded << true;
+    // Qt's own toggle would take the press on the square and leave the current cell behind,
+    // so that Space would then toggle another box.
+    QTest::newRow("left click on the square, then Space") << Gesture([](Screen& s) {
+        const QRect cell = s.slotTable->visualRect(s.slotTable->model()->index(1, 0));
+        const QPoint square(cell.left() + 8, cell.center().y());
+        QTest::mouseClick(s.slotTable->viewport(), Qt::LeftButton, {}, square);
+        QCOMPARE(s.slotTable->currentIndex().row(), 1);
+        QTest::keyClick(s.slotTable, Qt::Key_Space);
+    }) << loaded << true;
     QTest::newRow("left click on a slot name")
         << Gesture([](Screen& s) { s.click(s.slotTable, 2, SlotName); }) << loaded << false;
     QTest::newRow("right click on a box")

@@ -1,6 +1,7 @@
 #include "support/scripted_dialogs.h"
 #include "ui/main_window.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -38,6 +39,7 @@ private slots:
     void menu();
     void grids();
     void pictures();
+    void screenReaders();
 
 private:
     QWidget* control(const QString& name) const;
@@ -371,6 +373,52 @@ void MainWindowTest::pictures()
     QVERIFY(icon.colorCount() <= 256);
     auto* image = m_window->findChild<QLabel*>("Image1");
     QCOMPARE(image->pixmap().size(), foot.size());
+}
+
+// What a screen reader is told: every box and grid by the name of its label, the cells by
+// their texts, the slot boxes with their state.
+void MainWindowTest::screenReaders()
+{
+    MainParts& p = m_window->parts();
+    p.fraRESS->show();
+    m_window->show();
+    const std::pair<const char*, QString> names[] = {
+        {"txtFichierExt", "Etape n°1 : Localisation du fichier Building.txt"},
+        {"txtOR", "Coût en Or"},
+        {"txtClasse", "Classe"},
+        {"txtNewName", "Nom de votre Fichier :"},
+        {"sprCreat", "Nom des Artefacts..."},
+        {"sprValeurs", "Données Paramétrables"},
+    };
+    for (const auto& [objectName, name] : names) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control(objectName));
+        QVERIFY(a);
+        QCOMPARE(a->text(QAccessible::Name), name);
+    }
+
+    p.sprCreat.setRowCount(2);
+    p.sprCreat.setText(2, 2, QStringLiteral("Épée courte"));
+    p.sprValeurs.setRowCount(2);
+    for (int j = 1; j <= 2; ++j) {
+        p.sprValeurs.makeCheckBox(j, 1, QStringLiteral("Autorisation"), 0);
+        p.sprValeurs.setText(j, 1, j == 1 ? QStringLiteral("1") : QStringLiteral("0"));
+        p.sprValeurs.setText(j, 2, QStringLiteral("Cou"));
+    }
+    QAccessibleTableInterface* list =
+        QAccessible::queryAccessibleInterface(control("sprCreat"))->tableInterface();
+    QVERIFY(list);
+    QCOMPARE(list->rowCount(), 2);
+    QCOMPARE(list->cellAt(1, 1)->text(QAccessible::Name), QStringLiteral("Épée courte"));
+    QAccessibleTableInterface* slotTable =
+        QAccessible::queryAccessibleInterface(control("sprValeurs"))->tableInterface();
+    QVERIFY(slotTable);
+    QCOMPARE(slotTable->cellAt(1, 1)->text(QAccessible::Name), QStringLiteral("Cou"));
+    for (int j = 1; j <= 2; ++j) {
+        QAccessibleInterface* box = slotTable->cellAt(j - 1, 0);
+        QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Autorisation"));
+        QVERIFY(box->state().checkable);
+        QCOMPARE(bool(box->state().checked), j == 1);
+    }
 }
 
 QTEST_MAIN(MainWindowTest)
