@@ -52,6 +52,16 @@ template <typename Change> void apply(MainParts& parts, Change change)
     parts.cmdCreer->setEnabled(true);
 }
 
+// "n'a aucune ligne", "n'a qu'une ligne", "n'a que 51 lignes": French wants the singular.
+QString hasOnly(int count, const QString& noun)
+{
+    if (count <= 0)
+        return QStringLiteral("n'a aucune %1").arg(noun);
+    if (count == 1)
+        return QStringLiteral("n'a qu'une %1").arg(noun);
+    return QStringLiteral("n'a que %1 %2s").arg(count).arg(noun);
+}
+
 bool isHandMark(const Grid& grid, int row, int col)
 {
     return grid.textEquals(row, col, QLatin1StringView("x")) ||
@@ -78,12 +88,15 @@ void mnu_01_1_Click(MainParts& parts)
     // could not all be copied, and reporting the AutoMod as applied would be untrue.
     const int columns = parts.sprCache.columnCount();
     if (second > columns) {
+        const QString missing =
+            first > columns
+                ? QStringLiteral("les colonnes des deux mains (%1 et %2) n'existent pas")
+                      .arg(first)
+                      .arg(second)
+                : QStringLiteral("la colonne de la seconde main (%1) n'existe pas").arg(second);
         tell(parts,
-             QStringLiteral("Le tableau chargé n'a que %1 colonnes : les colonnes des deux mains "
-                            "(%2 et %3) n'existent pas. Rien n'a été changé.")
-                 .arg(columns)
-                 .arg(first)
-                 .arg(second),
+             QStringLiteral("Le tableau chargé %1 : %2. Rien n'a été changé.")
+                 .arg(hasOnly(columns, QStringLiteral("colonne")), missing),
              MessageIcon::Error);
         return;
     }
@@ -118,9 +131,9 @@ void mnu_01_2_Click(MainParts& parts)
     const int columns = parts.sprCache.columnCount();
     if (rows < BadgeRow) {
         tell(parts,
-             QStringLiteral("Le tableau chargé n'a que %1 lignes : la ligne %2 de la médaille du "
-                            "courage n'existe pas. Rien n'a été changé.")
-                 .arg(rows)
+             QStringLiteral("Le tableau chargé %1 : la ligne %2 de la médaille du courage "
+                            "n'existe pas. Rien n'a été changé.")
+                 .arg(hasOnly(rows, QStringLiteral("ligne")))
                  .arg(BadgeRow),
              MessageIcon::Error);
         return;

@@ -227,10 +227,13 @@ void ConstructionTest::reportsAFileThatCannotBeRead()
     e.construct(path);
 
     // The reader's own account of the failure, shown as it is.
-    const LoadResult expected = Grid().load(path);
-    QVERIFY(!expected.ok);
-    QVERIFY(!expected.error.isEmpty());
-    expectSystemError(e.dialogs, expected.error);
+    const QString expected =
+        kind == "big" ? QStringLiteral("Le fichier est trop volumineux pour être ouvert : %1 "
+                                       "(256 Mio au plus).")
+                            .arg(path)
+                      : QStringLiteral("Impossible de lire le fichier : erreur de lecture ou "
+                                       "d'écriture sur le support.");
+    expectSystemError(e.dialogs, expected);
     QCOMPARE(e.pointer.calls, QStringList({"busy", "default"}));
     QCOMPARE(e.dialogs.busyWhenAsked, std::vector<bool>{false});
     QCOMPARE(tableDifference(p.sprCache, cache), QString());

@@ -201,13 +201,25 @@ void AutoModsTest::tableTooSmall_data()
         << Handler(mnu_01_2_Click) << 51 << 12
         << "Le tableau chargé n'a que 51 lignes : la ligne 52 de la médaille du courage "
            "n'existe pas. Rien n'a été changé.";
+    QTest::newRow("badge, one row")
+        << Handler(mnu_01_2_Click) << 1 << 12
+        << "Le tableau chargé n'a qu'une ligne : la ligne 52 de la médaille du courage "
+           "n'existe pas. Rien n'a été changé.";
     QTest::newRow("badge, empty table")
         << Handler(mnu_01_2_Click) << 0 << 0
-        << "Le tableau chargé n'a que 0 lignes : la ligne 52 de la médaille du courage "
+        << "Le tableau chargé n'a aucune ligne : la ligne 52 de la médaille du courage "
            "n'existe pas. Rien n'a été changé.";
     QTest::newRow("ambidexterity, second hand outside")
         << Handler(mnu_01_1_Click) << 60 << 6
-        << "Le tableau chargé n'a que 6 colonnes : les colonnes des deux mains (6 et 7) "
+        << "Le tableau chargé n'a que 6 colonnes : la colonne de la seconde main (7) "
+           "n'existe pas. Rien n'a été changé.";
+    QTest::newRow("ambidexterity, both hands outside")
+        << Handler(mnu_01_1_Click) << 60 << 5
+        << "Le tableau chargé n'a que 5 colonnes : les colonnes des deux mains (6 et 7) "
+           "n'existent pas. Rien n'a été changé.";
+    QTest::newRow("ambidexterity, one column")
+        << Handler(mnu_01_1_Click) << 60 << 1
+        << "Le tableau chargé n'a qu'une colonne : les colonnes des deux mains (6 et 7) "
            "n'existent pas. Rien n'a été changé.";
 }
 

@@ -82,9 +82,9 @@ void WorkFileTest::savesUnderTypedName()
     cmdCreer_Click(p);
 
     QCOMPARE(b.workFiles(), QStringList{fileName});
-    QByteArray expected;
-    QVERIFY(p.sprCache.toBytes(&expected));
-    QCOMPARE(readAll(b.folder + QLatin1Char('/') + fileName), expected);
+    // Unedited, the table saves as the game's file was, byte for byte.
+    QCOMPARE(readAll(b.folder + QLatin1Char('/') + fileName),
+             readAll(dataFile(QStringLiteral("artraits_60.txt"))));
     QCOMPARE(b.dialogs.messages.size(), size_t(1));
     const MessageRequest& m = b.dialogs.messages.front();
     QCOMPARE(m.text, QStringLiteral("Sauvegarde effectuée..."));
