@@ -50,6 +50,14 @@ void TitleWindow::paintEvent(QPaintEvent*)
     painter.drawPixmap(0, 0, m_picture);
 }
 
+// Window managers give no focus of their own to a splash screen; without it the keys that
+// open the program would reach nothing.
+void TitleWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    activateWindow();
+}
+
 void TitleWindow::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)

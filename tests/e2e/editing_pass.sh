@@ -402,7 +402,7 @@ write_archive() { # table archive
 }
 
 # ---- the pass --------------------------------------------------------------------------
-step 1 "title window, a click, the main window"
+step 1 "title window, Return, the main window"
 (
     cd "$WORK" || exit 1
     export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime"
@@ -419,9 +419,11 @@ read -r tx ty tw_ th <<<"$(geometry "$TITLE")"
 expect_eq "title window size" "399x199" "${tw_}x${th}"
 (((tx - (SCREEN_W - tw_) / 2) ** 2 <= 1 && (ty - (SCREEN_H - th) / 2) ** 2 <= 1)) ||
     fail "title window not centred: at $tx,$ty"
-xdotool mousemove --window "$TITLE" 200 100 click 1
+# The smoke test clicks it away; a keyboard player presses Return.
+wait_active "$TITLE" || fail "the title window never took the focus"
+xdotool key Return
 MAIN=$(wait_window "$CAPTION") || fail "no main window captioned \"$CAPTION\""
-wait_gone "$TITLE" || fail "the title window stayed after the click"
+wait_gone "$TITLE" || fail "the title window stayed after Return"
 wait_active "$MAIN" || fail "the main window never took the focus"
 sleep 0.3
 client_origin
