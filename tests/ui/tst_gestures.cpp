@@ -79,15 +79,19 @@ struct Screen : Editing {
         QTest::mouseDClick(view->viewport(), button, {}, p);
         QTest::mouseRelease(view->viewport(), button, {}, p);
     }
-    void drag(GridView* view, QPoint from, QPoint to, Qt::MouseButton button, bool move = true)
+    struct Cell {
+        int row, col;
+    };
+    void drag(GridView* view, Cell from, Cell to, Qt::MouseButton button, bool move = true)
     {
         QWidget* v = view->viewport();
-        QTest::mousePress(v, button, {}, from);
+        const QPoint start = at(view, from.row, from.col), end = at(view, to.row, to.col);
+        QTest::mousePress(v, button, {}, start);
         if (move) {
             for (int step = 1; step <= 4; ++step)
-                QTest::mouseMove(v, from + (to - from) * step / 4);
+                QTest::mouseMove(v, start + (end - start) * step / 4);
         }
-        QTest::mouseRelease(v, button, {}, to);
+        QTest::mouseRelease(v, button, {}, end);
     }
     void pressButton(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
@@ -134,62 +138,37 @@ void GesturesTest::panelFollowsTheActiveLine_data()
     QTest::addColumn<bool>("refreshed"); // false: the panel still holds the unstored edit
 
     constexpr int Marker = 1, Name = 2;
-    const auto mouse = [](const QByteArray& tag, Gesture g, int line, bool refreshed) {
+    const auto mouse = [](const QByteArray& tag, int line, bool refreshed, Gesture g) {
         QTest::newRow(tag.constData()) << g << line << refreshed;
     };
-    mouse(
-        "left click on a name", [](Screen& s) { s.click(s.list, 2, Name); }, 2, true);
-    mouse(
-        "left click on a marker", [](Screen& s) { s.click(s.list, 2, Marker); }, 2, true);
-    mouse(
-        "left click on the selected line", [](Screen& s) { s.click(s.list, StartLine, Name); },
-        StartLine, true);
+    mouse("left click on a name", 2, true, [](Screen& s) { s.click(s.list, 2, Name); });
+    mouse("left click on a marker", 2, true, [](Screen& s) { s.click(s.list, 2, Marker); });
+    mouse("left click on the selected line", StartLine, true,
+          [](Screen& s) { s.click(s.list, StartLine, Name); });
     for (auto [name, button] :
          {std::pair{"right", Qt::RightButton}, std::pair{"middle", Qt::MiddleButton}}) {
         const QByteArray b(name);
-        mouse(
-            b + " click", [button](Screen& s) { s.click(s.list, 2, Name, button); }, StartLine,
-            false);
-        mouse(
-            b + " double click", [button](Screen& s) { s.doubleClick(s.list, 2, Name, button); },
-            StartLine, false);
-        mouse(
-            b + " drag from line 6 to line 2",
-            [button](Screen& s) {
-                s.drag(s.list, Screen::at(s.list, 6, Name), Screen::at(s.list, 2, Name), button);
-            },
-            StartLine, false);
+        mouse(b + " click", StartLine, false,
+              [button](Screen& s) { s.click(s.list, 2, Name, button); });
+        mouse(b + " double click", StartLine, false,
+              [button](Screen& s) { s.doubleClick(s.list, 2, Name, button); });
+        mouse(b + " drag from line 6 to line 2", StartLine, false, [button](Screen& s) {
+            s.drag(s.list, {6, Name}, {2, Name}, button);
+        });
     }
-    mouse(
-        "left drag from line 6 to line 2",
-        [](Screen& s) {
-            s.drag(s.list, Screen::at(s.list, 6, Name), Screen::at(s.list, 2, Name),
-                   Qt::LeftButton);
-        },
-        2, true);
-    mouse(
-        "left drag from line 2 down to line 7",
-        [](Screen& s) {
-            s.drag(s.list, Screen::at(s.list, 2, Name), Screen::at(s.list, 7, Marker),
-                   Qt::LeftButton);
-        },
-        7, true);
-    mouse(
-        "left press on a name, release on its marker",
-        [](Screen& s) {
-            s.drag(s.list, Screen::at(s.list, 2, Name), Screen::at(s.list, 2, Marker),
-                   Qt::LeftButton);
-        },
-        2, true);
-    mouse(
-        "left press on line 3, release on line 7 without a move",
-        [](Screen& s) {
-            s.drag(s.list, Screen::at(s.list, 3, Name), Screen::at(s.list, 7, Name), Qt::LeftButton,
-                   false);
-        },
-        3, true);
-    mouse(
-        "left double click", [](Screen& s) { s.doubleClick(s.list, 2, Name); }, 2, true);
+    mouse("left drag from line 6 to line 2", 2, true, [](Screen& s) {
+        s.drag(s.list, {6, Name}, {2, Name}, Qt::LeftButton);
+    });
+    mouse("left drag from line 2 down to line 7", 7, true, [](Screen& s) {
+        s.drag(s.list, {2, Name}, {7, Marker}, Qt::LeftButton);
+    });
+    mouse("left press on a name, release on its marker", 2, true, [](Screen& s) {
+        s.drag(s.list, {2, Name}, {2, Marker}, Qt::LeftButton);
+    });
+    mouse("left press on line 3, release on line 7 without a move", 3, true, [](Screen& s) {
+        s.drag(s.list, {3, Name}, {7, Name}, Qt::LeftButton, false);
+    });
+    mouse("left double click", 2, true, [](Screen& s) { s.doubleClick(s.list, 2, Name); });
 
     const auto key = [](const char* tag, Qt::Key k, Qt::KeyboardModifiers mods, int line) {
         QTest::newRow(tag) << Gesture([k, mods](Screen& s) {
@@ -296,8 +275,7 @@ void GesturesTest::slotBoxGestures_data()
         << Gesture([](Screen& s) { s.click(s.slotTable, 2, Box, Qt::RightButton); }) << loaded
         << false;
     QTest::newRow("left press on a box, release on the next one") << Gesture([](Screen& s) {
-        s.drag(s.slotTable, Screen::at(s.slotTable, 2, Box), Screen::at(s.slotTable, 3, Box),
-               Qt::LeftButton);
+        s.drag(s.slotTable, {2, Box}, {3, Box}, Qt::LeftButton);
     }) << loaded << true;
     // From the keyboard alone: onto the slot name, Left to its box, then Space.
     QTest::newRow("Space on a box") << Gesture([](Screen& s) {
