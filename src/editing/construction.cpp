@@ -6,6 +6,7 @@
 #include "program_text.h"
 #include "tables/lod_archive.h"
 #include "tables/trait_layout.h"
+#include "unsaved_changes.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -74,6 +75,8 @@ void cmdConstruct_Click(MainParts& parts)
         showSystemError(parts, QStringLiteral("Le fichier n'existe pas..."));
         return;
     }
+    if (!mayDiscardChanges(parts, Discard::Rebuild))
+        return;
 
     BusyScope busy(*parts.pointer);
 
@@ -93,6 +96,7 @@ void cmdConstruct_Click(MainParts& parts)
     for (int r = 1; r <= work.rowCount(); ++r)
         work.setTextCapacity(r, lastColumn, DescriptionCapacity);
     parts.sprSauve = work;
+    parts.unsaved.markLoaded(parts.sFichier);
 
     parts.iColRepere = layout::anchorColumn(rowAsLine(parts.sprSauve, layout::SlotNamesRow));
     fillList(parts);

@@ -36,6 +36,7 @@ void cmdPlus_Click(MainParts& parts)
         work.setText(row, layout::GoldColumn, parts.txtOR->text());
     }
     parts.sprCreat.setBackColor(a, 1, layout::MarkerColor);
+    parts.unsaved.markChanged();
 
     // The focus is handed on before "C+" goes off: left to Qt it would skip the still
     // disabled "C-" and land in the name box with its text selected, for the next key to
@@ -60,6 +61,8 @@ void cmdMoins_Click(MainParts& parts)
             work.setText(row, c, parts.sprSauve.text(row, c));
     }
 
+    // The line may have been saved as stored: going back is a change of its own.
+    parts.unsaved.markChanged();
     AfficheDonnees(parts, true);
     parts.sprCreat.setBackColor(a, 1, parts.lCouleurDefaut);
 

@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "tables/grid.h"
+#include "unsaved_changes.h"
 
 #include <QString>
 
@@ -27,6 +28,7 @@ struct MainParts {
     QString sFichier;
     quint32 lCouleurDefaut = 0;
     int iColRepere = 0;
+    UnsavedChanges unsaved;
 
     // Controls, owned by the window.
     QLineEdit* txtFichierExt = nullptr;

@@ -48,6 +48,7 @@ template <typename Change> void apply(MainParts& parts, Change change)
         GridBatch batch(parts.sprCache);
         change(parts.sprCache);
     }
+    parts.unsaved.markChanged();
     tell(parts, QStringLiteral("L'AutoMod est appliqué..."), MessageIcon::Information);
     parts.cmdCreer->setEnabled(true);
 }

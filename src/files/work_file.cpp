@@ -85,6 +85,11 @@ void cmdCreer_Click(MainParts& parts)
         QDir().mkpath(parts.programFolder); // a failure is reported by the save below
     const QString path = parts.programFolder + QDir::separator() + layout::workFileName(name);
 
+    if (!mayReplaceWorkFile(parts, path)) {
+        parts.txtNewName->setFocus();
+        return;
+    }
+
     QString error;
     if (!parts.sprCache.save(path, &error)) {
         QString text = QStringLiteral("Le fichier « %1 » n'a pas pu être enregistré.")
@@ -95,6 +100,7 @@ void cmdCreer_Click(MainParts& parts)
         tell(parts, text, MessageIcon::Error);
         return;
     }
+    parts.unsaved.markSaved(path);
     QString done = QStringLiteral("Sauvegarde effectuée...");
     // Away from the program, the player must be told where to look.
     if (parts.programFolderIsDataFolder)

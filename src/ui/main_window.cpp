@@ -5,6 +5,7 @@
 #include "editing/gold_rules.h"
 #include "editing/line_validation.h"
 #include "editing/panel.h"
+#include "editing/unsaved_changes.h"
 #include "files/automods.h"
 #include "files/file_choice.h"
 #include "files/work_file.h"
@@ -16,6 +17,7 @@
 #include "title_window.h"
 #include "ui_font.h"
 
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -315,6 +317,15 @@ void MainWindow::showEvent(QShowEvent* event)
         centreOnScreen(this);
     }
     QMainWindow::showEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!mayDiscardChanges(m_parts, Discard::Quit)) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 } // namespace gildrake

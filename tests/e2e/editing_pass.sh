@@ -523,7 +523,24 @@ answer_box "Application Auto" Return badge_question
 answer_box "Message Système" Return badge_applied
 step_ok
 
-step 6 "a name with a space, \"Création du fichier\""
+step 6 "Alt+F4 with unsaved changes, No; a name with a space, \"Création du fichier\""
+# The stored line and the AutoMod are not saved yet: closing asks, and No (the default
+# button, and Escape) keeps the program, the window and the table.
+for key in Return Escape; do
+    asked=""
+    for _ in 1 2 3; do # a window manager may drop an Alt+F4 sent just after a box closed
+        wait_active "$MAIN" || fail "the main window lost the focus"
+        xdotool key --clearmodifiers alt+F4
+        asked=$(WAIT=5 wait_window "Message système") && break
+    done
+    [ -n "$asked" ] || fail "Alt+F4 with unsaved changes asked nothing"
+    wait_active "$asked" || fail "the close question never took the focus"
+    answer_box "Message système" "$key" "close_question_$key"
+    kill -0 "$APP_PID" 2>/dev/null || fail "the program ended on No ($key) to the close question"
+    window_titled "$CAPTION" >/dev/null || fail "the main window closed on No ($key)"
+done
+shot_until kept_after_no is_red $((CLIENT_X + lx + 6)) "$LINE3_Y" ||
+    fail "the stored line lost its marker after No"
 click_control $TXT_NEWNAME
 xdotool type "$WORK_NAME"
 click_control $CMD_CREER
@@ -603,7 +620,10 @@ for _ in $(seq 40); do
     sleep 0.05
 done
 CLOSE_TIME=$(($(now) - CLOSE_START))
-((ended)) || fail "the program still runs 2 s after its window closed"
+if ((!ended)); then
+    window_titled "Message système" >/dev/null && fail "closing with nothing unsaved asked a question"
+    fail "the program still runs 2 s after its window closed"
+fi
 wait "$APP_PID"
 status=$?
 APP_PID=""

@@ -43,6 +43,8 @@ private slots:
     void savingAgainReplacesTheFile();
     void savesInTheDataFolder();
     void noFolderForWorkFiles();
+    void replacingAFileOfAnotherSession_data();
+    void replacingAFileOfAnotherSession();
     void refusedName_data();
     void refusedName();
     void failedSave_data();
@@ -162,6 +164,79 @@ void WorkFileTest::noFolderForWorkFiles()
         QFile::remove(stray);
         QVERIFY2(!written, qPrintable(stray));
     }
+}
+
+void WorkFileTest::replacingAFileOfAnotherSession_data()
+{
+    QTest::addColumn<QString>("origin"); // of the file already under the name
+    QTest::addColumn<bool>("answerYes");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("another session's, No") << "foreign" << false << true;
+    QTest::newRow("another session's, Yes") << "foreign" << true << true;
+    QTest::newRow("written by this window") << "written" << false << false;
+    QTest::newRow("loaded by this window") << "loaded" << false << false;
+    QTest::newRow("loaded through a link to the folder") << "linked" << false << false;
+}
+
+void WorkFileTest::replacingAFileOfAnotherSession()
+{
+    QFETCH(QString, origin);
+    QFETCH(bool, answerYes);
+    QFETCH(bool, asks);
+    Bench b;
+    MainParts& p = b.parts();
+    showActive(b);
+    const QString path = workPath(b, QStringLiteral("Essai"));
+    if (origin == QLatin1String("written")) {
+        b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
+        p.txtNewName->setText(QStringLiteral("Essai"));
+        cmdCreer_Click(p);
+    } else {
+        QVERIFY(QFile::copy(dataFile(QStringLiteral("artraits_60.txt")), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        if (origin == QLatin1String("foreign")) {
+            b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
+            p.txtNewName->setText(QStringLiteral("Essai"));
+        } else {
+            QString viaLink = path;
+            if (origin == QLatin1String("linked")) {
+                const QString link = b.temp.filePath(QStringLiteral("lien"));
+                QVERIFY(QFile::link(b.folder, link));
+                viaLink = link + QLatin1Char('/') + QFileInfo(path).fileName();
+            }
+            p.sFichier = viaLink;
+            cmdConstruct_Click(p);
+            QCOMPARE(p.txtNewName->text(), QStringLiteral("Essai"));
+        }
+    }
+    mnu_01_2_Click(p); // the table now differs from the file
+    const QByteArray before = readAll(path);
+    b.dialogs.messages.clear();
+    b.dialogs.answers = {answerYes ? MessageAnswer::Yes : MessageAnswer::No};
+
+    cmdCreer_Click(p);
+
+    QByteArray table;
+    QVERIFY(p.sprCache.toBytes(&table));
+    QVERIFY(table != before);
+    const bool written = !asks || answerYes;
+    QCOMPARE(readAll(path), written ? table : before);
+    QCOMPARE(b.workFiles(), QStringList{QFileInfo(path).fileName()});
+    QCOMPARE(b.dialogs.messages.size(), size_t(asks) + size_t(written));
+    if (asks) {
+        const MessageRequest& q = b.dialogs.messages.front();
+        QCOMPARE(q.text, QStringLiteral("Le fichier de travail « %1 » existe déjà.\r\n\r\n"
+                                        "Le remplacer ?")
+                             .arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(q.title, SaveTitle);
+        QCOMPARE(q.icon, MessageIcon::Question);
+        QCOMPARE(q.buttons, MessageButtons::YesNo);
+        QCOMPARE(q.defaultButton, MessageAnswer::No);
+    }
+    if (written)
+        QCOMPARE(b.dialogs.messages.back().text, QStringLiteral("Sauvegarde effectuée..."));
+    else
+        QVERIFY(p.txtNewName->hasFocus());
 }
 
 void WorkFileTest::refusedName_data()

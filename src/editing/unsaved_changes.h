@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+namespace gildrake
+{
+struct MainParts;
+
+// Whether the working table holds changes that no work file keeps, and which files this
+// window has read or written since it opened: a save may replace those without a question.
+class UnsavedChanges
+{
+public:
+    // "C+", "C-" and the AutoMods report here once they have changed the working table.
+    void markChanged() { m_changed = true; }
+    // The working table now holds what the file at this path holds.
+    void markLoaded(const QString& path) { matchFile(path); }
+    void markSaved(const QString& path) { matchFile(path); }
+
+    bool tableChanged() const { return m_changed; }
+    bool isOwnFile(const QString& path) const;
+
+private:
+    void matchFile(const QString& path);
+
+    bool m_changed = false;
+    QSet<QString> m_ownFiles;
+};
+
+// Changes stored in the working table, or panel edits "C+" would still store.
+bool hasUnsavedChanges(const MainParts& parts);
+
+enum class Discard { Quit, Rebuild };
+// Asks before unsaved changes are dropped; true when nothing is unsaved or the user says Yes.
+bool mayDiscardChanges(MainParts& parts, Discard why);
+
+// Asks before a save replaces a file this window neither read nor wrote; true to go on.
+bool mayReplaceWorkFile(MainParts& parts, const QString& path);
+
+} // namespace gildrake
