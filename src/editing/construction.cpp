@@ -1,5 +1,6 @@
 #include "construction.h"
 
+#include "code_page_choice.h"
 #include "dialogs.h"
 #include "main_parts.h"
 #include "panel.h"
@@ -56,47 +57,53 @@ void fillList(MainParts& parts)
 }
 
 // A table taken out of a game archive builds exactly as the loose file would.
-LoadResult loadSource(Grid& grid, const QString& path)
+LoadResult loadSource(Grid& grid, const QString& path, std::optional<CodePage> page)
 {
     if (!isArchivePath(path))
-        return grid.load(path);
+        return grid.load(path, page);
     const ArchivedTable archived = readTableFromArchive(path);
     if (!archived.ok())
         return {false, archived.message};
-    return grid.loadBytes(archived.bytes);
+    return grid.loadBytes(archived.bytes, page);
 }
 
 } // namespace
 
 void cmdConstruct_Click(MainParts& parts)
 {
-    const QFileInfo info(parts.sFichier);
-    if (parts.sFichier.isEmpty() || !info.isFile()) {
+    constructFrom(parts, parts.sFichier);
+}
+
+Construction constructFrom(MainParts& parts, const QString& path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile()) {
         showSystemError(parts, QStringLiteral("Le fichier n'existe pas..."));
-        return;
+        return Construction::NoFile;
     }
     if (!mayDiscardChanges(parts, Discard::Rebuild))
-        return;
+        return Construction::Declined;
 
     BusyScope busy(*parts.pointer);
 
     // One read serves both tables and the line count. A failed load leaves the working table
     // as it was, so nothing has changed yet when the message shows.
-    const LoadResult loaded = loadSource(parts.sprCache, parts.sFichier);
+    const LoadResult loaded = loadSource(parts.sprCache, path, parts.codePages.byHand);
     if (!loaded.ok) {
         busy.release();
         // The reader's text already says, in French, what went wrong.
         showSystemError(parts, loaded.error.isEmpty()
                                    ? QStringLiteral("Le fichier ne peut pas être lu.")
                                    : loaded.error);
-        return;
+        return Construction::Unreadable;
     }
     Grid& work = parts.sprCache;
     const int lastColumn = layout::descriptionColumn(work.columnCount());
     for (int r = 1; r <= work.rowCount(); ++r)
         work.setTextCapacity(r, lastColumn, DescriptionCapacity);
     parts.sprSauve = work;
-    parts.unsaved.markLoaded(parts.sFichier);
+    parts.unsaved.markLoaded(path);
+    codePageLoaded(parts, path);
 
     parts.iColRepere = layout::anchorColumn(rowAsLine(parts.sprSauve, layout::SlotNamesRow));
     fillList(parts);
@@ -104,12 +111,13 @@ void cmdConstruct_Click(MainParts& parts)
     sprCreat_Click(parts, 1, parts.sprCreat.activeRow());
 
     // An archive is no work file: its name holds no typed name.
-    if (!layout::isGameFilePath(parts.sFichier) && !isArchivePath(parts.sFichier)) {
-        if (const auto name = layout::typedNameFromPath(parts.sFichier))
+    if (!layout::isGameFilePath(path) && !isArchivePath(path)) {
+        if (const auto name = layout::typedNameFromPath(path))
             setProgramText(parts.txtNewName, *name);
     }
 
     parts.mnu_01->setEnabled(true);
+    return Construction::Built;
 }
 
 } // namespace gildrake

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "code_page_choice.h"
 #include "dialogs.h"
 #include "tables/grid.h"
 #include "unsaved_changes.h"
@@ -29,6 +30,7 @@ struct MainParts {
     quint32 lCouleurDefaut = 0;
     int iColRepere = 0;
     UnsavedChanges unsaved;
+    CodePageChoice codePages;
 
     // Controls, owned by the window.
     QLineEdit* txtFichierExt = nullptr;
@@ -46,6 +48,8 @@ struct MainParts {
     QAction* mnu_01 = nullptr; // the menu's own action: disabling it greys the title
     QAction* mnu_01_1 = nullptr;
     QAction* mnu_01_2 = nullptr;
+    QAction* mnu_02 = nullptr; // "&Encodage"
+    CodePageMenu mnu_02_items;
 
     // Platform seams.
     Dialogs* dialogs = nullptr;

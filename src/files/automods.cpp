@@ -5,6 +5,8 @@
 
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace gildrake
 {
 
@@ -127,6 +129,24 @@ void mnu_01_2_Click(MainParts& parts)
     if (!confirmed(parts, texts))
         return;
 
+    const QString badgeText =
+        QStringLiteral("\"{Médaille du Courage}\n\n"
+                       "La médaille du courage augmente votre Moral de +1\n"
+                       "Et immunise vos troupes contre les sorts d'Esprit.\"");
+    // The save would refuse the cell; better to say so now than to leave an unsavable table.
+    const Grid& table = parts.sprCache;
+    const auto lacking = std::find_if(badgeText.begin(), badgeText.end(),
+                                      [&table](QChar c) { return !table.canEncode(QString(c)); });
+    if (lacking != badgeText.end()) {
+        tell(parts,
+             QStringLiteral("Le tableau chargé est lu en %1 : cette page de code n'a pas le "
+                            "caractère « %2 » du texte français de la médaille du courage. Rien "
+                            "n'a été changé.")
+                 .arg(codePageName(table.codePage()), QString(*lacking)),
+             MessageIcon::Error);
+        return;
+    }
+
     // A write outside the table is dropped, so a short table cannot take the new text.
     const int rows = parts.sprCache.rowCount();
     const int columns = parts.sprCache.columnCount();
@@ -147,11 +167,8 @@ void mnu_01_2_Click(MainParts& parts)
         return;
     }
 
-    apply(parts, [columns](Grid& table) {
-        table.setText(BadgeRow, layout::descriptionColumn(columns),
-                      QStringLiteral("\"{Médaille du Courage}\n\n"
-                                     "La médaille du courage augmente votre Moral de +1\n"
-                                     "Et immunise vos troupes contre les sorts d'Esprit.\""));
+    apply(parts, [columns, &badgeText](Grid& work) {
+        work.setText(BadgeRow, layout::descriptionColumn(columns), badgeText);
     });
 }
 

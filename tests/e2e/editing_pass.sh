@@ -379,6 +379,17 @@ answer_box() { # title key screenshot-name
     wait_gone "$box" || fail "\"$1\" did not close on $2"
 }
 
+# The list from its focused row down, one name per line: copy, Down, as many as asked.
+list_names() { # count
+    local i name seen=""
+    for ((i = 1; i <= $1; i++)); do
+        name=$(copy_focused) || name="(nothing copied)"
+        seen+="$name"$'\n'
+        xdotool key Down
+    done
+    printf '%s' "${seen%$'\n'}"
+}
+
 # A game archive holding the table stored as is, behind another entry: "LOD" NUL, the entry
 # count at byte 8, 32-byte entries from 0x5C (name, offset, size, unused, packed size 0).
 le32() {
@@ -575,14 +586,7 @@ click_abs $((CLIENT_X + lx + lw / 2)) "$(row_middle "$ROWS" 1)"
 # Rows end in CR LF; descriptions hold lone LFs, so records split on CR LF only.
 NAMES_WANTED=$(awk 'BEGIN { RS = "\r\n"; FS = "\t" } NR > 2 { print $1 }' "$EXPECTED" |
     iconv -f WINDOWS-1252 -t UTF-8)
-count=$(echo "$NAMES_WANTED" | wc -l)
-NAMES_SEEN=""
-for ((i = 1; i <= count; i++)); do
-    name=$(copy_focused) || name="(nothing copied)"
-    NAMES_SEEN+="$name"$'\n'
-    xdotool key Down
-done
-NAMES_SEEN=${NAMES_SEEN%$'\n'}
+NAMES_SEEN=$(list_names "$(echo "$NAMES_WANTED" | wc -l)")
 shot list_walked
 if [ "$NAMES_SEEN" != "$NAMES_WANTED" ]; then
     diff <(echo "$NAMES_WANTED") <(echo "$NAMES_SEEN") >&2
@@ -610,7 +614,56 @@ shot archive_constructed
 cmp -s "$WORK/archive.lod" "$ARCHIVE" || fail "the archive was changed"
 step_ok
 
-step 10 "close the window: the program ends within 2 s"
+step 10 "a Russian table (Windows-1251): Cyrillic names, the encoding menu, the badge refused"
+RUSSIAN_SOURCE="$HERE/../fixtures/code_pages/russian_1251.txt"
+RUSSIAN="$WORK/edition/Artraits.txt"
+mkdir -p "$WORK/edition"
+cp "$RUSSIAN_SOURCE" "$RUSSIAN"
+click_control $CMD_OFIC
+choose_in_dialog "$RUSSIAN"
+click_control $CMD_CONSTRUCT
+sleep 0.5
+click_abs $((CLIENT_X + lx + lw / 2)) $((CLIENT_Y + ly + lh / 2))
+xdotool key ctrl+Home Right
+sleep 0.3
+NAMES_WANTED=$(awk 'BEGIN { RS = "\r\n"; FS = "\t" } NR > 2 && NF > 1 { print $1 }' \
+    "$RUSSIAN_SOURCE" | iconv -f WINDOWS-1251 -t UTF-8)
+NAMES_SEEN=$(list_names "$(echo "$NAMES_WANTED" | wc -l)")
+shot russian_list
+if [ "$NAMES_SEEN" != "$NAMES_WANTED" ]; then
+    diff <(echo "$NAMES_WANTED") <(echo "$NAMES_SEEN") >&2
+    fail "the list does not show the Russian table's names"
+fi
+xdotool key alt+e
+sleep 0.4
+shot encoding_menu
+# Read again as western European by hand, then back to the page found.
+first_name() {
+    click_abs $((CLIENT_X + lx + lw / 2)) $((CLIENT_Y + ly + lh / 2))
+    xdotool key ctrl+Home Right
+    sleep 0.3
+    copy_focused
+}
+xdotool key o
+sleep 0.5
+expect_eq "first name read as Windows-1252" \
+    "$(awk 'BEGIN { RS = "\r\n"; FS = "\t" } NR == 3 { print $1 }' "$RUSSIAN_SOURCE" |
+        iconv -f WINDOWS-1252 -t UTF-8)" "$(first_name)"
+shot russian_as_1252
+xdotool key alt+e
+sleep 0.4
+xdotool key a
+sleep 0.5
+expect_eq "first name read in the page found" "$(echo "$NAMES_WANTED" | head -n1)" "$(first_name)"
+# Its French text has no place in Windows-1251: a refusal, and nothing left unsaved.
+xdotool key alt+l
+sleep 0.3
+xdotool key r
+answer_box "Application Auto" Return badge_question
+answer_box "Message Système" Return badge_refused
+step_ok
+
+step 11 "close the window: the program ends within 2 s"
 wait_active "$MAIN" || fail "the main window lost the focus"
 CLOSE_START=$(now)
 xdotool key alt+F4
@@ -635,6 +688,7 @@ echo "ended $(seconds "$CLOSE_TIME") s after Alt+F4"
 # The work file is the only file the program writes: nothing in its folder, the game's
 # folder, the user's home or the folder it was started in besides it.
 others=$(cd "$WORK" && find . -type f ! -path ./display ! -path ./archive.lod \
+    ! -path "./${RUSSIAN#"$WORK"/}" \
     ! -path ./prog/gildrake ! -path ./game/ARTRAITS.TXT ! -path "./game/$(basename "$ARCHIVE")" \
     ! -path "./${WORK_FILE#"$WORK"/}" ! -path './home/.cache/*' ! -path './runtime/*' | sort)
 if ((INSTALLED)); then

@@ -1,5 +1,7 @@
 #include "editing_harness.h"
 
+#include "editing/code_page_choice.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QValidator>
@@ -13,6 +15,8 @@ class GoldRulesTest : public QObject
 private slots:
     void insertedText_data();
     void insertedText();
+    void perCodePage_data();
+    void perCodePage();
     void typingAndPasting();
     void programTextStaysEditable();
 };
@@ -62,6 +66,42 @@ void GoldRulesTest::insertedText()
     box->insert(inserted); // the path of typing and pasting: validated, undone when refused
     QCOMPARE(box->text(), accepted ? "1" + inserted : QStringLiteral("1"));
     QCOMPARE(e.plusOn(), accepted);
+}
+
+void GoldRulesTest::perCodePage_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QString>("lacking");
+    const auto row = [](const char* tag, CodePage page, const char* held, QString lacking) {
+        QTest::newRow(tag) << int(page) << QString::fromUtf8(held) << lacking;
+    };
+    row("Windows-1252", CodePage::Windows1252, "é€", "Ж");
+    row("Windows-1250", CodePage::Windows1250, "łŚ", "Ж");
+    row("Windows-1251", CodePage::Windows1251, "Жё", "é");
+    row("Windows-1253", CodePage::Windows1253, "Ωά", "é");
+    row("Windows-1254", CodePage::Windows1254, "ğŞ", "Ж");
+    row("Windows-1257", CodePage::Windows1257, "ųŠ", "Ж");
+    row("UTF-8", CodePage::Utf8, "Жé", QString(QChar(0xD83D))); // half of a surrogate pair
+}
+
+// The box follows the page the table is read in, here chosen in the "Encodage" menu.
+void GoldRulesTest::perCodePage()
+{
+    QFETCH(int, page);
+    QFETCH(QString, held);
+    QFETCH(QString, lacking);
+    Editing e;
+    mnu_02_Click(e.parts(), CodePage(page));
+    open(e, "1", false);
+    QCOMPARE(e.parts().sprCache.codePage(), CodePage(page));
+    QLineEdit* box = e.parts().txtOR;
+    box->insert(lacking);
+    QCOMPARE(box->text(), QStringLiteral("1"));
+    QVERIFY(!e.plusOn());
+    box->insert(held);
+    QCOMPARE(box->text(), "1" + held);
+    QVERIFY(e.plusOn());
 }
 
 void GoldRulesTest::typingAndPasting()

@@ -43,6 +43,8 @@ private slots:
     void badgeInSavedFile();
     void tableTooSmall_data();
     void tableTooSmall();
+    void badgePerCodePage_data();
+    void badgePerCodePage();
 };
 
 void AutoModsTest::frame_data()
@@ -246,6 +248,59 @@ void AutoModsTest::tableTooSmall()
     QCOMPARE(m.title, QStringLiteral("Message Système"));
     QCOMPARE(m.icon, MessageIcon::Error);
     GILDRAKE_COMPARE_TABLES(p.sprCache, before);
+    QVERIFY(!p.cmdCreer->isEnabled());
+    QVERIFY(b.pointer.calls.isEmpty());
+}
+
+void AutoModsTest::badgePerCodePage_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("page");          // a CodePage, or -1 for the page detected
+    QTest::addColumn<QString>("refusedIn"); // the page named in the refusal; empty: applied
+    const QString table = QStringLiteral("artraits_60.txt");
+    QTest::newRow("Windows-1252") << table << int(CodePage::Windows1252) << QString();
+    QTest::newRow("Windows-1250") << table << int(CodePage::Windows1250) << QString();
+    QTest::newRow("Windows-1251") << table << int(CodePage::Windows1251) << "Windows-1251";
+    QTest::newRow("Windows-1253") << table << int(CodePage::Windows1253) << "Windows-1253";
+    QTest::newRow("Windows-1254") << table << int(CodePage::Windows1254) << QString();
+    QTest::newRow("Windows-1257") << table << int(CodePage::Windows1257) << QString();
+    QTest::newRow("UTF-8") << table << int(CodePage::Utf8) << QString();
+    // Too short for row 52 as well: the page is what no table of this edition can change.
+    QTest::newRow("Russian table, detected")
+        << QStringLiteral(GILDRAKE_FIXTURES "/code_pages/russian_1251.txt") << -1 << "Windows-1251";
+}
+
+// The French text goes only where the save can write it.
+void AutoModsTest::badgePerCodePage()
+{
+    QFETCH(QString, file);
+    QFETCH(int, page);
+    QFETCH(QString, refusedIn);
+    Bench b;
+    MainParts& p = b.parts();
+    const QString path = QFileInfo(file).isAbsolute() ? file : b.copy(file);
+    QVERIFY(p.sprCache.load(path, page < 0 ? std::nullopt : std::optional(CodePage(page))).ok);
+    const Grid before = p.sprCache;
+
+    mnu_01_2_Click(p);
+
+    QCOMPARE(b.dialogs.messages.size(), size_t(2));
+    const MessageRequest& m = b.dialogs.messages.back();
+    QCOMPARE(m.title, QStringLiteral("Message Système"));
+    if (refusedIn.isEmpty()) {
+        QCOMPARE(m.icon, MessageIcon::Information);
+        QCOMPARE(p.sprCache.text(52, 12), Badge);
+        QByteArray bytes;
+        QVERIFY(p.sprCache.toBytes(&bytes));
+        return;
+    }
+    QCOMPARE(m.text, QStringLiteral("Le tableau chargé est lu en %1 : cette page de code n'a pas "
+                                    "le caractère « é » du texte français de la médaille du "
+                                    "courage. Rien n'a été changé.")
+                         .arg(refusedIn));
+    QCOMPARE(m.icon, MessageIcon::Error);
+    GILDRAKE_COMPARE_TABLES(p.sprCache, before);
+    QVERIFY(!p.unsaved.tableChanged());
     QVERIFY(!p.cmdCreer->isEnabled());
     QVERIFY(b.pointer.calls.isEmpty());
 }

@@ -1,0 +1,256 @@
+#include "editing_harness.h"
+
+#include "editing/code_page_choice.h"
+#include "editing/line_validation.h"
+#include "editing/unsaved_changes.h"
+#include "files/file_choice.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QMenuBar>
+
+using namespace gildrake;
+using namespace gildrake::testing;
+
+namespace
+{
+
+// Copies a fixture of tests/fixtures/code_pages into the window's temporary folder.
+QString fixture(Editing& e, const QString& name)
+{
+    const QString path = e.temp.filePath(name);
+    QFile::remove(path);
+    if (!QFile::copy(QStringLiteral(GILDRAKE_FIXTURES "/code_pages/") + name, path))
+        qFatal("cannot copy %s", qPrintable(name));
+    return path;
+}
+
+QAction* item(Editing& e, int n)
+{
+    return e.window->findChild<QAction*>(QStringLiteral("mnu_02_%1").arg(n));
+}
+
+// The item of each page, as the menu lists them after "Automatique" (item 0).
+QAction* item(Editing& e, CodePage page)
+{
+    for (const auto& [p, action] : e.parts().mnu_02_items.pages)
+        if (p == page)
+            return action;
+    return nullptr;
+}
+
+QString checkedCaption(Editing& e)
+{
+    QString checked;
+    for (int n = 0; item(e, n); ++n)
+        if (item(e, n)->isChecked())
+            checked += item(e, n)->text();
+    return checked;
+}
+
+QString firstName(Editing& e)
+{
+    return e.parts().sprCreat.text(1, 2);
+}
+
+} // namespace
+
+class CodePageChoiceTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void menu();
+    void automaticNamesThePageFound_data();
+    void automaticNamesThePageFound();
+    void aPageChosenByHandHolds();
+    void choosingAsksWhenUnsaved_data();
+    void choosingAsksWhenUnsaved();
+};
+
+void CodePageChoiceTest::menu()
+{
+    Editing e;
+    QMenuBar* bar = e.window->menuBar();
+    const QList<QAction*> menus = bar->actions();
+    QCOMPARE(menus.size(), 2);
+    QCOMPARE(menus[0]->text(), QStringLiteral("&Les AutoMods"));
+    QCOMPARE(menus[1]->text(), QStringLiteral("&Encodage"));
+    QCOMPARE(menus[1], e.parts().mnu_02);
+    QVERIFY(menus[1]->isEnabled());
+
+    const QStringList captions{
+        "&Automatique",
+        "Europe &occidentale (Windows-1252)",
+        "Europe &centrale (Windows-1250)",
+        "C&yrillique (Windows-1251)",
+        "&Grec (Windows-1253)",
+        "&Turc (Windows-1254)",
+        "&Balte (Windows-1257)",
+        "&UTF-8",
+    };
+    QStringList shown, keys;
+    QActionGroup* group = item(e, 0)->actionGroup();
+    QVERIFY(group && group->isExclusive());
+    for (QAction* a : menus[1]->menu()->actions()) {
+        if (a->isSeparator())
+            continue;
+        shown << a->text();
+        keys << a->text().mid(a->text().indexOf('&') + 1, 1).toLower();
+        QVERIFY(a->isCheckable());
+        QCOMPARE(a->actionGroup(), group);
+    }
+    QCOMPARE(shown, captions);
+    keys.removeDuplicates();
+    QCOMPARE(keys.size(), captions.size());
+    QCOMPARE(checkedCaption(e), QStringLiteral("&Automatique"));
+
+    // The designed size: both menus on the one line of the menu bar.
+    e.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(e.window.get()));
+    QCOMPARE(bar->actionGeometry(menus[1]).top(), bar->actionGeometry(menus[0]).top());
+    QCOMPARE(e.window->size(),
+             QSize(MainWindow::ClientWidth, MainWindow::ClientHeight + bar->height()));
+    QVERIFY(bar->height() < 2 * bar->actionGeometry(menus[0]).height());
+}
+
+void CodePageChoiceTest::automaticNamesThePageFound_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Polish") << "polish_1250.txt"
+                            << "&Automatique (Windows-1250)" << QString::fromUtf8("Miecz Świtu");
+    QTest::newRow("Russian") << "russian_1251.txt"
+                             << "&Automatique (Windows-1251)" << QString::fromUtf8("Меч Рассвета");
+    QTest::newRow("French") << "french_1252.txt"
+                            << "&Automatique (Windows-1252)" << QString::fromUtf8("Épée de l'Aube");
+    QTest::newRow("Greek") << "greek_1253.txt"
+                           << "&Automatique (Windows-1253)" << QString::fromUtf8("Ξίφος της Αυγής");
+    QTest::newRow("Turkish") << "turkish_1254.txt"
+                             << "&Automatique (Windows-1254)" << QString::fromUtf8("Şafak Kılıcı");
+    QTest::newRow("UTF-8") << "french_utf8_no_bom.txt"
+                           << "&Automatique (UTF-8)" << QString::fromUtf8("Épée de l'Aube");
+}
+
+void CodePageChoiceTest::automaticNamesThePageFound()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, caption);
+    QFETCH(QString, name);
+    Editing e;
+    e.construct(fixture(e, file));
+    QCOMPARE(item(e, 0)->text(), caption);
+    QCOMPARE(checkedCaption(e), caption);
+    QCOMPARE(firstName(e), name);
+    QVERIFY(e.dialogs.messages.empty());
+}
+
+// The Baltic table, which detection takes for western European, read as the player asks.
+void CodePageChoiceTest::aPageChosenByHandHolds()
+{
+    Editing e;
+    MainParts& p = e.parts();
+    const QString baltic = fixture(e, "lithuanian_1257.txt");
+    const QString russian = fixture(e, "russian_1251.txt");
+
+    // Chosen before any construction: nothing to read again yet, nothing asked.
+    item(e, CodePage::Windows1257)->trigger();
+    QVERIFY(e.dialogs.messages.empty());
+    QVERIFY(e.pointer.calls.isEmpty());
+    QCOMPARE(checkedCaption(e), QStringLiteral("&Balte (Windows-1257)"));
+    e.construct(baltic);
+    QCOMPARE(firstName(e), QString::fromUtf8("Aušros kardas"));
+    QCOMPARE(item(e, 0)->text(), QStringLiteral("&Automatique")); // nothing was detected
+
+    // "Automatique" reads the same file again and says what it found.
+    e.pointer.calls.clear();
+    item(e, 0)->trigger();
+    QCOMPARE(e.pointer.calls, QStringList({"busy", "default"}));
+    QCOMPARE(p.sprCache.codePage(), CodePage::Windows1252);
+    QCOMPARE(firstName(e), QString::fromUtf8("Auðros kardas"));
+    QCOMPARE(item(e, 0)->text(), QStringLiteral("&Automatique (Windows-1252)"));
+    QCOMPARE(checkedCaption(e), QStringLiteral("&Automatique (Windows-1252)"));
+
+    // A page chosen for the file on screen: "Automatique" still names what it found there.
+    item(e, CodePage::Windows1257)->trigger();
+    QCOMPARE(firstName(e), QString::fromUtf8("Aušros kardas"));
+    QCOMPARE(item(e, 0)->text(), QStringLiteral("&Automatique (Windows-1252)"));
+
+    // The file read again is the one built last, not the one chosen since.
+    e.dialogs.files = {russian};
+    cmdoFic_Click(p);
+    QCOMPARE(p.sFichier, russian);
+    item(e, CodePage::Utf8)->trigger();
+    QCOMPARE(p.sprCache.codePage(), CodePage::Utf8);
+    QCOMPARE(firstName(e).left(2), QStringLiteral("Au"));
+
+    // The hand choice holds for the next construction, of another file.
+    item(e, CodePage::Windows1250)->trigger();
+    cmdConstruct_Click(p);
+    QCOMPARE(p.sprCache.codePage(), CodePage::Windows1250);
+    QVERIFY(firstName(e) != QString::fromUtf8("Меч Рассвета"));
+    QCOMPARE(item(e, 0)->text(), QStringLiteral("&Automatique"));
+    QCOMPARE(checkedCaption(e), QStringLiteral("Europe &centrale (Windows-1250)"));
+    item(e, 0)->trigger();
+    QCOMPARE(firstName(e), QString::fromUtf8("Меч Рассвета"));
+    QCOMPARE(checkedCaption(e), QStringLiteral("&Automatique (Windows-1251)"));
+    QVERIFY(e.dialogs.messages.empty());
+
+    // The file gone: construction's own message, and the choice waits for the next one.
+    QVERIFY(QFile::remove(russian));
+    item(e, CodePage::Windows1252)->trigger();
+    QCOMPARE(int(e.dialogs.messages.size()), 1);
+    QCOMPARE(e.dialogs.messages.front().text, QStringLiteral("Le fichier n'existe pas..."));
+    QCOMPARE(firstName(e), QString::fromUtf8("Меч Рассвета"));
+    QCOMPARE(checkedCaption(e), QStringLiteral("Europe &occidentale (Windows-1252)"));
+}
+
+void CodePageChoiceTest::choosingAsksWhenUnsaved_data()
+{
+    QTest::addColumn<bool>("answerYes");
+    QTest::newRow("Yes") << true;
+    QTest::newRow("No") << false;
+}
+
+void CodePageChoiceTest::choosingAsksWhenUnsaved()
+{
+    QFETCH(bool, answerYes);
+    Editing e;
+    MainParts& p = e.parts();
+    e.construct(fixture(e, "russian_1251.txt"));
+    e.select(2);
+    p.txtOR->setText(QStringLiteral("10"));
+    cmdPlus_Click(p);
+    const Grid cache = p.sprCache, list = p.sprCreat;
+    e.pointer.calls.clear();
+    e.dialogs.answers = {answerYes ? MessageAnswer::Yes : MessageAnswer::No};
+
+    item(e, CodePage::Windows1252)->trigger();
+
+    QCOMPARE(int(e.dialogs.messages.size()), 1);
+    const MessageRequest& m = e.dialogs.messages.front();
+    QCOMPARE(m.text, QStringLiteral("Des changements n'ont pas été sauvegardés avec \"Création du "
+                                    "fichier\".\r\n\r\nSi le tableau est reconstruit, ils seront "
+                                    "perdus. Continuer ?"));
+    QCOMPARE(m.title, QStringLiteral("Message système"));
+    QCOMPARE(m.icon, MessageIcon::Question);
+    QCOMPARE(m.defaultButton, MessageAnswer::No);
+    if (answerYes) {
+        QCOMPARE(p.sprCache.codePage(), CodePage::Windows1252);
+        QVERIFY(!hasUnsavedChanges(p));
+        QCOMPARE(checkedCaption(e), QStringLiteral("Europe &occidentale (Windows-1252)"));
+    } else {
+        QVERIFY(e.pointer.calls.isEmpty());
+        QCOMPARE(tableDifference(p.sprCache, cache), QString());
+        QCOMPARE(tableDifference(p.sprCreat, list), QString());
+        QVERIFY(hasUnsavedChanges(p));
+        QCOMPARE(checkedCaption(e), QStringLiteral("&Automatique (Windows-1251)"));
+        // Nor does the refused choice hold for the next construction.
+        cmdConstruct_Click(p);
+        QCOMPARE(p.sprCache.codePage(), CodePage::Windows1251);
+    }
+}
+
+QTEST_MAIN(CodePageChoiceTest)
+#include "tst_code_page_choice.moc"
