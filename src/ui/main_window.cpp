@@ -1,7 +1,7 @@
 #include "main_window.h"
 
+#include "code_page_menu.h"
 #include "command_button.h"
-#include "editing/code_page_choice.h"
 #include "editing/construction.h"
 #include "editing/gold_rules.h"
 #include "editing/line_validation.h"
@@ -18,7 +18,6 @@
 #include "title_window.h"
 #include "ui_font.h"
 
-#include <QActionGroup>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -162,26 +161,7 @@ void MainWindow::buildMenu()
         QStringLiteral("&Rectification sur la 'médaille du courage' ---> (Par Morsang)"));
     m_parts.mnu_01_2->setObjectName(QStringLiteral("mnu_01_2"));
 
-    QMenu* pages = bar->addMenu(QStringLiteral("&Encodage"));
-    pages->setObjectName(QStringLiteral("mnu_02"));
-    pages->setFont(uiFont(UiFont::Regular));
-    m_parts.mnu_02 = pages->menuAction();
-    m_parts.mnu_02->setObjectName(QStringLiteral("mnu_02"));
-    auto* group = new QActionGroup(pages);
-    int item = 0;
-    const auto addItem = [&](const QString& caption) {
-        QAction* action = pages->addAction(caption);
-        action->setObjectName(QStringLiteral("mnu_02_%1").arg(item++));
-        action->setCheckable(true);
-        group->addAction(action);
-        return action;
-    };
-    CodePageMenu& menuItems = m_parts.mnu_02_items;
-    menuItems.automatic = addItem(QStringLiteral("&Automatique"));
-    pages->addSeparator();
-    for (CodePage page : AllCodePages)
-        menuItems.pages.emplace_back(page, addItem(codePageCaption(page)));
-    showCodePageChoice(m_parts);
+    addCodePageMenu(bar, m_parts);
 }
 
 void MainWindow::buildControls()
@@ -307,11 +287,6 @@ void MainWindow::wireEvents()
     connect(p.cmdCreer, &QPushButton::clicked, this, [this] { cmdCreer_Click(m_parts); });
     connect(p.mnu_01_1, &QAction::triggered, this, [this] { mnu_01_1_Click(m_parts); });
     connect(p.mnu_01_2, &QAction::triggered, this, [this] { mnu_01_2_Click(m_parts); });
-    connect(p.mnu_02_items.automatic, &QAction::triggered, this,
-            [this] { mnu_02_Click(m_parts, std::nullopt); });
-    for (const auto& [page, action] : p.mnu_02_items.pages)
-        connect(action, &QAction::triggered, this,
-                [this, page = page] { mnu_02_Click(m_parts, page); });
     // textChanged also follows the program's own setText, which the handler relies on.
     connect(p.txtOR, &QLineEdit::textChanged, this, [this] { txtOR_Change(m_parts); });
     connect(m_sprCreat, &GridView::Click, this,
