@@ -1,6 +1,9 @@
 // Arbitrary bytes through the tab-file reader and writer: nothing crashes, and whatever the
 // writer accepts reads back cell for cell in the code page it was saved in.
 #include "tables/grid.h"
+#include "tables/tab_file_reader.h"
+
+#include <QBuffer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,15 +53,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     if (page && g.codePage() != *page)
         failure("given page not kept");
+
+    // Counted in small pieces, as a large file is before it is read, the shape is the same.
+    {
+        QByteArray copy = bytes;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        const auto shape = gildrake::TabFileReader::measure(buffer, copy.size(), 1 + size % 5);
+        if (shape.tooLarge || shape.rows != g.rowCount() || shape.columns != g.columnCount())
+            failure("streamed count differs from the cut");
+    }
     // A few kilobytes can make millions of empty cells; comparing them all teaches nothing.
     if (qint64(g.rowCount()) * g.columnCount() > 20000)
         return 0;
 
     QByteArray out;
     if (g.toBytes(&out)) {
-        // An unedited CR LF table comes back byte for byte.
-        if (g.crlfMode() && out != bytes)
-            failure("unedited CR LF table changed");
+        // An unedited table comes back byte for byte, in its own line-end form.
+        if (out != bytes)
+            failure("unedited table changed");
         Grid back;
         back.loadBytes(out, g.codePage());
         if (back.columnCount() != g.columnCount())

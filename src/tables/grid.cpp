@@ -165,11 +165,6 @@ void Grid::reshape(int rows, int cols)
     }
 }
 
-const Grid::Cell* Grid::cellData() const
-{
-    return m_pristine ? m_pristine->m_cells.data() : m_cells.data();
-}
-
 void Grid::detachCells()
 {
     if (!m_pristine)
@@ -339,6 +334,10 @@ LoadResult Grid::load(const QString& path, std::optional<CodePage> page)
     if (!file.open(QIODevice::ReadOnly))
         return {false, QStringLiteral("Impossible de lire le fichier : %1.")
                            .arg(fileErrorText(errno, file.errorString()))};
+    // A large file is measured as it streams by before it is read whole, so that refusing
+    // its shape costs a buffer and not the file.
+    if (info.size() > PrecheckedFileSize && TabFileReader::measure(file, info.size()).tooLarge)
+        return {false, TabFileReader::refusalText(TabFileReader::Refusal::TooLarge, info.size())};
     errno = 0;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -354,10 +353,9 @@ LoadResult Grid::loadBytes(const QByteArray& bytes, std::optional<CodePage> page
                                       "(256 Mio au plus).")};
     // The parse is shared by the copies of this grid until their first change.
     const auto parsed = std::make_shared<Grid>();
-    if (!TabFileReader::parse(bytes, *parsed, page))
-        return {false, QStringLiteral("Le fichier compte trop de cellules pour être ouvert "
-                                      "(%1 millions au plus, lignes fois colonnes).")
-                           .arg(TabFileReader::MaxCells >> 20)};
+    const TabFileReader::Refusal refusal = TabFileReader::parse(bytes, *parsed, page);
+    if (refusal != TabFileReader::Refusal::None)
+        return {false, TabFileReader::refusalText(refusal, bytes.size())};
 
     aboutToReset();
     std::vector<int> capacities = std::move(m_capacities);

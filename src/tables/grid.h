@@ -43,6 +43,8 @@ public:
     static constexpr quint32 DefaultBackColor = 0xFFFFFF; // white; never 255 (the marker)
     static constexpr int DefaultTextCapacity = 60;
     static constexpr qint64 MaxFileSize = 256LL * 1024 * 1024;
+    // Above this size a file's shape is checked as it streams by, before it is read whole.
+    static constexpr qint64 PrecheckedFileSize = 32LL * 1024 * 1024;
 
     Grid(int rows = 0, int cols = 0);
     // Copies carry the content only: the target keeps its own observer and sends a reset.
@@ -89,8 +91,8 @@ public:
     // instead of the one the file's bytes suggest.
     LoadResult load(const QString& path, std::optional<CodePage> page = std::nullopt);
     LoadResult loadBytes(const QByteArray& bytes, std::optional<CodePage> page = std::nullopt);
-    // Writes every row with CR LF through QSaveFile; true only once the file is committed.
-    // An earlier file of that name stays whole on failure.
+    // Writes the table in the line-end form it was read in, through QSaveFile; true only once
+    // the file is committed. An earlier file of that name stays whole on failure.
     bool save(const QString& path, QString* error = nullptr) const;
     // The bytes save() would write; false (and an error) when the table cannot be written
     // so that it reads back cell for cell.
@@ -102,6 +104,27 @@ public:
     bool crlfMode() const { return m_crlf; }
     // Whether the table's code page can hold every character of s.
     bool canEncode(const QString& s) const;
+
+    // What the writer needs: a cell as stored (the file's bytes while unedited, else the
+    // edited text), the fields each row was read with, and the file's own bytes and form.
+    struct StoredCell {
+        QByteArrayView bytes;
+        const QString* text = nullptr; // set once the cell was edited
+    };
+    StoredCell storedCell(int row, int col) const { return stored(cellData()[index(row, col)]); }
+    // The first `count` cells of a row, in order: f(col, StoredCell).
+    template <class F> bool forEachStoredCell(int row, int count, F&& f) const
+    {
+        const Cell* cells = cellData() + size_t(row - 1) * size_t(m_cols);
+        for (int c = 1; c <= count; ++c) {
+            if (!f(c, stored(cells[c - 1])))
+                return false;
+        }
+        return true;
+    }
+    int fieldCount(int row) const { return m_fieldCounts[size_t(row - 1)]; }
+    QByteArrayView fileBytes() const { return m_bytes; }
+    bool finalLineEnd() const { return m_finalLineEnd; }
 
     // Suspends change notifications; the outermost end sends one reset.
     void beginBatch();
@@ -120,6 +143,12 @@ private:
 
     enum Flag : quint8 { Locked = 1, CheckBox = 2 };
 
+    StoredCell stored(const Cell& cell) const
+    {
+        if (cell.length & StringFlag)
+            return {{}, &m_strings[cell.offset]};
+        return {QByteArrayView(m_bytes.constData() + cell.offset, qsizetype(cell.length))};
+    }
     bool inRange(int row, int col) const
     {
         return row >= 1 && row <= m_rows && col >= 1 && col <= m_cols;
@@ -129,12 +158,17 @@ private:
         return size_t(row - 1) * size_t(m_cols) + size_t(col - 1);
     }
     void reshape(int rows, int cols);
+    // Mends or refuses what reading the written bytes back would take otherwise.
+    std::optional<QString> readsBackAlike(QByteArray& bytes) const;
     void notifyCell(int row, int col);
     void aboutToReset();
     void resetDone();
     QString decode(const char* data, qsizetype size) const;
     // Until its first change a loaded grid reads the cells of the shared parse.
-    const Cell* cellData() const;
+    const Cell* cellData() const
+    {
+        return m_pristine ? m_pristine->m_cells.data() : m_cells.data();
+    }
     void detachCells();
 
     int m_rows = 0;

@@ -3,9 +3,16 @@
 #include "code_page_detection.h"
 #include "text_codec.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace gildrake
 {
@@ -13,182 +20,384 @@ namespace gildrake
 namespace
 {
 
-struct Rows {
-    std::vector<quint64> cells; // offset << 32 | length, row after row
-    std::vector<int> fieldCounts;
-    bool finalLineEnd = true;
-    bool tooMany() const { return cells.size() > TabFileReader::MaxCells; }
-};
+// What a construction costs the program at most, measured on tables of every shape: each
+// row's field count and list row (with the view's section); each cell's slice, shared by both
+// tables, and its text capacity in each; each column's row of the slot table; and each list
+// name, a string of its own in a list that grows by doubling.
+constexpr qint64 RowCost = 48;
+constexpr qint64 CellCost = 17;
+constexpr qint64 ColumnCost = 160;
+constexpr qint64 NameCost = 100; // plus two bytes per byte of the name
+constexpr qint64 MiB = 1024 * 1024;
+constexpr qint64 FirstListedRow = 2; // 0-based: the names of rows 3 and beyond are listed
 
-quint64 packed(qsizetype offset, qsizetype length)
+// The next tab or LF at or after p, or end.
+const char* findTabOrLf(const char* p, const char* end)
 {
-    return (quint64(offset) << 32) | quint64(length);
-}
-
-void cutCrLf(const char* d, qsizetype start, qsizetype n, Rows& rows)
-{
-    qsizetype fieldStart = start;
-    int fields = 0;
-    for (qsizetype i = start;; ++i) {
-        if (i == n) {
-            rows.cells.push_back(packed(fieldStart, n - fieldStart));
-            rows.fieldCounts.push_back(fields + 1);
-            rows.finalLineEnd = false;
-            return;
-        }
-        const char c = d[i];
-        if (c == '\t') {
-            rows.cells.push_back(packed(fieldStart, i - fieldStart));
-            ++fields;
-            fieldStart = i + 1;
-            if (rows.tooMany())
-                return;
-        } else if (c == '\n' && i > start && d[i - 1] == '\r') {
-            rows.cells.push_back(packed(fieldStart, i - 1 - fieldStart));
-            rows.fieldCounts.push_back(fields + 1);
-            fields = 0;
-            fieldStart = i + 1;
-            if (fieldStart == n || rows.tooMany())
-                return;
-        }
+#ifdef __SSE2__
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)));
+        if (mask)
+            return p + __builtin_ctz(unsigned(mask));
     }
+#endif
+    while (p < end && *p != '\t' && *p != '\n')
+        ++p;
+    return p;
 }
 
-// The closing quote of a quoted field: the first '"' at or after `from` that is followed by
-// a tab, an LF or the end. Remembered, so that many unclosed quotes stay linear.
-class ClosingQuotes
+bool isSeparator(char c)
+{
+    return c == '\t' || c == '\n';
+}
+
+// The one grammar of a tab file, fed in pieces so that a file can also be counted as it
+// streams by. It tells the sink where each field ends and each row ends; a sink that returns
+// false stops it.
+//
+// CR LF mode: rows end at CR LF only, fields at tabs. LF mode: rows end at LF, except inside a
+// quoted field: a field that starts with '"' runs to the first '"' that is followed by a tab,
+// an LF or the end of the file; when there is none, the quote is an ordinary character (and so
+// is every later one, which keeps the cut linear).
+template <class Sink> class Cutter
 {
 public:
-    ClosingQuotes(const char* d, qsizetype n) : m_d(d), m_n(n) {}
-
-    qsizetype find(qsizetype from)
+    Cutter(bool crlf, qint64 contentStart, Sink& sink)
+        : m_sink(sink), m_crlf(crlf), m_fieldStart(contentStart)
     {
-        if (m_from >= 0 && from >= m_from && (m_result < 0 || m_result >= from))
-            return m_result;
-        m_from = from;
-        m_result = -1;
-        for (qsizetype j = from; j < m_n;) {
-            const void* q = std::memchr(m_d + j, '"', size_t(m_n - j));
-            if (!q)
-                break;
-            j = static_cast<const char*>(q) - m_d;
-            if (j + 1 == m_n || m_d[j + 1] == '\t' || m_d[j + 1] == '\n') {
-                m_result = j;
-                break;
-            }
-            ++j;
-        }
-        return m_result;
     }
+
+    // The bytes [pos, pos + size) of the file, in order; false once the sink stopped.
+    bool feed(const char* data, qsizetype size, qint64 pos)
+    {
+        return m_crlf ? feedCrLf(data, size, pos) : feedLf(data, size, pos);
+    }
+
+    // The file ends at `end`. False when a quote found no closing one: the bytes from
+    // resumeAt() on are to be fed again, that quote now an ordinary character.
+    bool finish(qint64 end)
+    {
+        if (m_stopped)
+            return true;
+        if (!m_crlf && m_state == State::Quoted) {
+            m_noClosers = true;
+            m_state = State::Plain;
+            return false;
+        }
+        if (m_fieldStart == end && m_lastEventEndedRow)
+            return true; // nothing after the last line end (or nothing at all)
+        m_finalLineEnd = false;
+        if (!m_sink.field(m_fieldStart, end) || !m_sink.rowEnd())
+            m_stopped = true;
+        return true;
+    }
+
+    qint64 resumeAt() const { return m_quoteAt + 1; }
+    bool finalLineEnd() const { return m_finalLineEnd; }
+    bool stopped() const { return m_stopped; }
 
 private:
-    const char* m_d;
-    qsizetype m_n;
-    qsizetype m_from = -1;
-    qsizetype m_result = -1;
+    enum class State { FieldStart, Plain, Quoted, QuoteEndsPiece };
+
+    bool endField(qint64 end, bool endsRow)
+    {
+        m_lastEventEndedRow = endsRow;
+        if (!m_sink.field(m_fieldStart, end) || (endsRow && !m_sink.rowEnd())) {
+            m_stopped = true;
+            return false;
+        }
+        return true;
+    }
+
+    bool feedCrLf(const char* data, qsizetype size, qint64 pos)
+    {
+        const char* end = data + size;
+        for (const char* p = data;;) {
+            const char* q = findTabOrLf(p, end);
+            if (q == end)
+                break;
+            const qint64 at = pos + (q - data);
+            if (*q == '\t') {
+                if (!endField(at, false))
+                    return false;
+                m_fieldStart = at + 1;
+            } else if (q > data ? q[-1] == '\r' : m_previousCr) {
+                if (!endField(at - 1, true))
+                    return false;
+                m_fieldStart = at + 1;
+            } // else a lone LF, which is text
+            p = q + 1;
+        }
+        if (size > 0)
+            m_previousCr = end[-1] == '\r';
+        return true;
+    }
+
+    bool feedLf(const char* data, qsizetype size, qint64 pos)
+    {
+        const char* end = data + size;
+        const char* p = data;
+        while (p < end) {
+            switch (m_state) {
+            case State::FieldStart:
+                if (*p == '"' && !m_noClosers) {
+                    m_quoteAt = pos + (p - data);
+                    m_state = State::Quoted;
+                    ++p;
+                    break;
+                }
+                m_state = State::Plain;
+                [[fallthrough]];
+            case State::Plain: {
+                const char* q = findTabOrLf(p, end);
+                if (q == end) {
+                    p = end;
+                    break;
+                }
+                const qint64 at = pos + (q - data);
+                if (!endField(at, *q == '\n'))
+                    return false;
+                m_fieldStart = at + 1;
+                m_state = State::FieldStart;
+                p = q + 1;
+                break;
+            }
+            case State::QuoteEndsPiece:
+                // The quote that ended the last piece closes the field if a separator follows.
+                m_state = isSeparator(*p) ? State::Plain : State::Quoted;
+                break;
+            case State::Quoted: {
+                const auto* q = static_cast<const char*>(std::memchr(p, '"', size_t(end - p)));
+                if (!q) {
+                    p = end;
+                } else if (q + 1 == end) {
+                    m_state = State::QuoteEndsPiece;
+                    p = end;
+                } else {
+                    if (isSeparator(q[1]))
+                        m_state = State::Plain;
+                    p = q + 1;
+                }
+                break;
+            }
+            }
+        }
+        return true;
+    }
+
+    Sink& m_sink;
+    bool m_crlf;
+    State m_state = State::FieldStart;
+    qint64 m_fieldStart;
+    qint64 m_quoteAt = 0;
+    bool m_previousCr = false;
+    bool m_noClosers = false;
+    bool m_lastEventEndedRow = true;
+    bool m_finalLineEnd = true;
+    bool m_stopped = false;
 };
 
-// A field that starts with '"' runs to its closing quote, tabs and LFs included; every other
-// field ends at the next tab or LF.
-void cutLf(const char* d, qsizetype start, qsizetype n, Rows& rows)
-{
-    ClosingQuotes quotes(d, n);
-    qsizetype fieldStart = start;
-    int fields = 0;
-    for (qsizetype i = start;;) {
-        if (i < n && d[i] == '"') {
-            const qsizetype close = quotes.find(i + 1);
-            if (close >= 0)
-                i = close + 1;
+// Counts rows and the widest row, and stops as soon as the table would cost more than its
+// file allows.
+struct Counter {
+    qint64 budget;
+    qint64 rows = 0;
+    qint64 fields = 0;
+    qint64 widest = 0;
+    qint64 names = 0; // what the list names cost so far
+    bool tooLarge = false;
+
+    bool field(qint64 begin, qint64 end)
+    {
+        if (fields++ == 0 && rows >= FirstListedRow)
+            names += TabFileReader::nameCost(end - begin);
+        const qint64 cols = std::max(widest, fields);
+        if (TabFileReader::shapeCost(rows + 1, (rows + 1) * cols, cols) + names > budget) {
+            tooLarge = true;
+            return false;
         }
-        while (i < n && d[i] != '\t' && d[i] != '\n')
-            ++i;
-        rows.cells.push_back(packed(fieldStart, i - fieldStart));
-        if (i == n) {
-            rows.fieldCounts.push_back(fields + 1);
-            rows.finalLineEnd = false;
-            return;
-        }
-        if (d[i] == '\t') {
-            ++fields;
-        } else {
-            rows.fieldCounts.push_back(fields + 1);
-            fields = 0;
-            if (i + 1 == n)
-                return;
-        }
-        fieldStart = ++i;
-        if (rows.tooMany())
-            return;
+        return true;
     }
+    bool rowEnd()
+    {
+        widest = std::max(widest, fields);
+        fields = 0;
+        ++rows;
+        return true;
+    }
+};
+
+// Writes each field's slice into the dense cells that the count sized.
+template <class Cell> struct Filler {
+    Cell* cells;
+    int* fieldCounts;
+    qint64 rows;
+    qint64 cols;
+    qint64 row = 0;
+    qint64 col = 0;
+
+    bool field(qint64 begin, qint64 end)
+    {
+        if (row >= rows || col >= cols)
+            return false;
+        cells[row * cols + col] = Cell{quint32(begin), quint32(end - begin)};
+        ++col;
+        return true;
+    }
+    bool rowEnd()
+    {
+        fieldCounts[row++] = int(col);
+        col = 0;
+        return true;
+    }
+};
+
+// Runs the cut over bytes held in memory; false when the sink stopped it.
+template <class Sink>
+bool cutInMemory(const char* d, qsizetype start, qsizetype n, bool crlf, Sink& sink,
+                 bool* finalLineEnd)
+{
+    Cutter<Sink> cutter(crlf, start, sink);
+    for (qint64 from = start;;) {
+        if (!cutter.feed(d + from, n - from, from))
+            return false;
+        if (cutter.finish(n))
+            break;
+        from = cutter.resumeAt();
+    }
+    *finalLineEnd = cutter.finalLineEnd();
+    return !cutter.stopped();
+}
+
+bool startsWithBom(const char* d, qsizetype n)
+{
+    return n >= 3 && std::memcmp(d, "\xEF\xBB\xBF", 3) == 0;
+}
+
+CodePage pageOf(const char* d, qsizetype start, qsizetype n, bool bom)
+{
+    if (bom)
+        return CodePage::Utf8;
+    switch (codec::classify(d + start, n - start)) {
+    case codec::ByteClass::Ascii:
+        break;
+    case codec::ByteClass::ValidUtf8:
+        return CodePage::Utf8;
+    case codec::ByteClass::Other:
+        return detectSingleBytePage(nonAsciiFields(QByteArrayView(d + start, n - start),
+                                                   TabFileReader::MaxDetectionSample));
+    }
+    return CodePage::Windows1252;
 }
 
 } // namespace
 
-bool TabFileReader::parse(const QByteArray& bytes, Grid& out, std::optional<CodePage> page)
+qint64 TabFileReader::budget(qint64 fileSize)
+{
+    return 3 * fileSize + 30 * MiB; // 2 MiB kept for what the estimate leaves out
+}
+
+qint64 TabFileReader::shapeCost(qint64 rows, qint64 cells, qint64 columns)
+{
+    return rows * RowCost + cells * CellCost + columns * ColumnCost;
+}
+
+qint64 TabFileReader::nameCost(qint64 nameBytes)
+{
+    return nameBytes > 0 ? NameCost + 2 * nameBytes : 0;
+}
+
+TabFileReader::Refusal TabFileReader::parse(const QByteArray& bytes, Grid& out,
+                                            std::optional<CodePage> page)
 {
     const char* d = bytes.constData();
     const qsizetype n = bytes.size();
-    qsizetype start = 0;
-    out.m_bom = n >= 3 && std::memcmp(d, "\xEF\xBB\xBF", 3) == 0;
-    if (out.m_bom)
-        start = 3;
-    out.m_crlf =
+    const bool bom = startsWithBom(d, n);
+    const qsizetype start = bom ? 3 : 0;
+    const bool crlf =
         std::string_view(d + start, size_t(n - start)).find("\r\n") != std::string_view::npos;
+
+    // Sized first, so that nothing large is allocated for a table that is refused.
+    Counter counter{budget(n)};
+    bool finalLineEnd = true;
+    if (!cutInMemory(d, start, n, crlf, counter, &finalLineEnd))
+        return Refusal::TooLarge;
+    const qint64 rows = counter.rows;
+    const qint64 cols = counter.widest;
+
+    std::vector<Grid::Cell> cells(static_cast<size_t>(rows * cols));
+    std::vector<int> fieldCounts(static_cast<size_t>(rows));
+    Filler<Grid::Cell> filler{cells.data(), fieldCounts.data(), rows, cols};
+    if (!cutInMemory(d, start, n, crlf, filler, &finalLineEnd) || filler.row != rows)
+        qFatal("tab file reader: the second cut disagrees with the first");
+
+    out.m_bom = bom;
+    out.m_crlf = crlf;
+    out.m_page = page ? *page : pageOf(d, start, n, bom);
     out.m_bytes = bytes;
+    out.m_finalLineEnd = finalLineEnd;
+    out.m_rows = int(rows);
+    out.m_cols = int(cols);
+    out.m_cells = std::move(cells);
+    out.m_fieldCounts = std::move(fieldCounts);
+    out.m_activeRow = rows > 0 ? 1 : 0;
+    return Refusal::None;
+}
 
-    if (page) {
-        out.m_page = *page;
-    } else if (out.m_bom) {
-        out.m_page = CodePage::Utf8;
-    } else {
-        switch (codec::classify(d + start, n - start)) {
-        case codec::ByteClass::Ascii:
-            out.m_page = CodePage::Windows1252;
-            break;
-        case codec::ByteClass::ValidUtf8:
-            out.m_page = CodePage::Utf8;
-            break;
-        case codec::ByteClass::Other:
-            out.m_page = detectSingleBytePage(
-                nonAsciiFields(QByteArrayView(d + start, n - start), MaxDetectionSample));
-            break;
+TabFileReader::Shape TabFileReader::measure(QIODevice& file, qint64 fileSize, qsizetype pieceSize)
+{
+    std::vector<char> buffer(size_t(std::max<qsizetype>(pieceSize, 1)));
+    char head[3];
+    const qint64 start = file.seek(0) && file.read(head, 3) == 3 && startsWithBom(head, 3) ? 3 : 0;
+
+    // Streams the file from `from`, one piece at a time, while `take` wants more.
+    auto stream = [&](qint64 from, auto&& take) {
+        if (!file.seek(from))
+            return;
+        for (qint64 pos = from;;) {
+            const qint64 got = file.read(buffer.data(), qint64(buffer.size()));
+            if (got <= 0 || !take(buffer.data(), got, pos))
+                return;
+            pos += got;
         }
-    }
+    };
 
-    Rows rows;
-    rows.cells.reserve(size_t(n / 16) + 4);
-    if (start < n) {
-        if (out.m_crlf)
-            cutCrLf(d, start, n, rows);
-        else
-            cutLf(d, start, n, rows);
-    }
-    out.m_finalLineEnd = rows.finalLineEnd;
-    if (rows.tooMany())
-        return false;
+    bool crlf = false;
+    bool previousCr = false;
+    stream(start, [&](const char* data, qint64 size, qint64) {
+        crlf = (previousCr && data[0] == '\n') ||
+               std::string_view(data, size_t(size)).find("\r\n") != std::string_view::npos;
+        previousCr = data[size - 1] == '\r';
+        return !crlf;
+    });
 
-    const int rowCount = int(rows.fieldCounts.size());
-    const int cols =
-        rowCount ? *std::max_element(rows.fieldCounts.begin(), rows.fieldCounts.end()) : 0;
-    if (size_t(rowCount) * size_t(cols) > MaxCells)
-        return false;
-    out.m_rows = rowCount;
-    out.m_cols = cols;
-    out.m_cells.assign(size_t(rowCount) * size_t(cols), Grid::Cell{});
-    size_t k = 0;
-    for (int r = 0; r < rowCount; ++r) {
-        Grid::Cell* row = out.m_cells.data() + size_t(r) * size_t(cols);
-        const int fields = rows.fieldCounts[size_t(r)];
-        for (int c = 0; c < fields; ++c, ++k) {
-            const quint64 v = rows.cells[k];
-            row[c].offset = quint32(v >> 32);
-            row[c].length = quint32(v);
-        }
+    Counter counter{budget(fileSize)};
+    Cutter<Counter> cutter(crlf, start, counter);
+    for (qint64 from = start;;) {
+        qint64 end = from;
+        stream(from, [&](const char* data, qint64 size, qint64 pos) {
+            end = pos + size;
+            return cutter.feed(data, size, pos);
+        });
+        if (cutter.stopped() || cutter.finish(end))
+            break;
+        from = cutter.resumeAt();
     }
-    out.m_fieldCounts = std::move(rows.fieldCounts);
-    out.m_activeRow = rowCount > 0 ? 1 : 0;
-    return true;
+    file.seek(0);
+    return {counter.rows, counter.widest, counter.tooLarge};
+}
+
+QString TabFileReader::refusalText(Refusal refusal, qint64 fileSize)
+{
+    if (refusal == Refusal::None)
+        return {};
+    return QStringLiteral("Le fichier compte trop de cellules ou de lignes pour être ouvert : "
+                          "les lire demanderait plus de %1 Mio de mémoire.")
+        .arg(budget(fileSize) / MiB);
 }
 
 } // namespace gildrake

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace gildrake
 {
@@ -30,150 +31,291 @@ QString cellRefusal(int row, int col, const QString& why)
         QStringLiteral("la cellule de la ligne %1, colonne %2 %3.").arg(row).arg(col).arg(why));
 }
 
-bool sameCells(const Grid& a, const Grid& b)
+bool hasCloserInside(QByteArrayView t)
 {
-    if (a.rowCount() != b.rowCount())
-        return false;
-    const int cols = std::max(a.columnCount(), b.columnCount());
-    for (int r = 1; r <= a.rowCount(); ++r) {
-        for (int c = 1; c <= cols; ++c) {
-            if (a.text(r, c) != b.text(r, c))
+    // A quote followed by a tab or an LF, before the last byte, would close a quoted field early.
+    for (qsizetype j = 1; j + 1 < t.size(); ++j) {
+        if (t[j] == '"' && (t[j + 1] == '\t' || t[j + 1] == '\n'))
+            return true;
+    }
+    return false;
+}
+
+// The rows of a table in one line-end form, with the cells the form cannot hold refused.
+// Unedited stretches of the file, separators included, are copied in one piece.
+class RowWriter
+{
+public:
+    // With finalLineEnd the last row ends with a line end whatever the table was read with.
+    RowWriter(const Grid& grid, bool crlf, bool finalLineEnd)
+        : m_grid(grid), m_crlf(crlf), m_readCrLf(grid.crlfMode()), m_finalLineEnd(finalLineEnd),
+          m_file(grid.fileBytes())
+    {
+    }
+
+    // Appends the rows, or says why a cell does not fit the form.
+    std::optional<QString> write(QByteArray& out)
+    {
+        m_out = &out;
+        const int rows = m_grid.rowCount();
+        const QByteArrayView lineEnd = m_crlf ? QByteArrayView("\r\n") : QByteArrayView("\n");
+        for (m_row = 1; m_row <= rows; ++m_row) {
+            const qsizetype rowStart = size();
+            const int count = rowLength(m_row);
+            widestRow = std::max(widestRow, count);
+            const bool endsLine = m_row < rows || m_finalLineEnd;
+            const bool written =
+                m_grid.forEachStoredCell(m_row, count, [&](int c, const Grid::StoredCell& stored) {
+                    m_col = c;
+                    if (c > 1)
+                        separator("\t");
+                    return cell(stored, endsLine && c == count);
+                });
+            if (!written)
+                return cellRefusal(m_row, m_col, m_why);
+            // Without a line end after it an empty last row would vanish on reading.
+            if (endsLine || size() == rowStart)
+                separator(lineEnd);
+        }
+        flush();
+        return std::nullopt;
+    }
+
+    int widestRow = 0;
+    qint64 names = 0; // what the list names cost, as the reader counts them
+
+private:
+    // Up to the larger of the fields it was read with and its last non-empty cell.
+    int rowLength(int r) const
+    {
+        const int cols = m_grid.columnCount();
+        int count = std::min(m_grid.fieldCount(r), cols);
+        for (int c = cols; c > count; --c) {
+            if (!m_grid.isEmptyText(r, c))
+                return c;
+        }
+        return count;
+    }
+
+    // False, with m_why set, when the form cannot hold the cell.
+    bool cell(const Grid::StoredCell& stored, bool endsLine)
+    {
+        QByteArrayView bytes = stored.bytes;
+        if (stored.text) {
+            if (!encode(*stored.text, &bytes))
+                return false;
+            if (!(m_crlf ? fitsCrLf(bytes) : fitsLf(bytes, endsLine)))
+                return false;
+        } else if (m_crlf != m_readCrLf) {
+            // Cut with LF rules: only a quoted field can hold a tab, which CR LF cannot.
+            if (bytes.contains('\t'))
+                return refuse(QStringLiteral("contient une tabulation"));
+        } else if (!m_crlf) {
+            // Cut with the rules it is written with: only its quotes matter to later cells, and
+            // a CR at its end once a row added after it gives it a line end.
+            if (endsLine && bytes.endsWith('\r'))
+                return refuse(QStringLiteral("contient un retour à la ligne CR LF"));
+            if (!quotes(bytes, bytes.size() >= 2 && bytes.startsWith('"') && bytes.endsWith('"')))
                 return false;
         }
+        if (m_col == 1 && m_row >= 3)
+            names += TabFileReader::nameCost(bytes.size());
+        if (!stored.text)
+            slice(bytes);
+        return true;
     }
-    return true;
+
+    bool refuse(const QString& why)
+    {
+        m_why = why;
+        return false;
+    }
+
+    // Appends an edited text in the table's page; `bytes` views what was written.
+    bool encode(const QString& s, QByteArrayView* bytes)
+    {
+        if (s.contains(QLatin1StringView("\r\n")))
+            return refuse(QStringLiteral("contient un retour à la ligne CR LF"));
+        flush();
+        const qsizetype start = m_out->size();
+        const CodePage page = m_grid.codePage();
+        if (!codec::append(page, s, *m_out))
+            return refuse(page == CodePage::Utf8
+                              ? QStringLiteral("contient un caractère UTF-16 mal formé")
+                              : QStringLiteral("contient un caractère que l'encodage %1 ne "
+                                               "peut pas représenter")
+                                    .arg(codePageName(page)));
+        *bytes = QByteArrayView(m_out->constData() + start, m_out->size() - start);
+        return true;
+    }
+
+    static bool holdsCrLf(QByteArrayView t)
+    {
+        for (qsizetype i = t.indexOf('\r'); i >= 0 && i + 1 < t.size();
+             i = t.indexOf('\r', i + 1)) {
+            if (t[i + 1] == '\n')
+                return true;
+        }
+        return false;
+    }
+
+    bool fitsCrLf(QByteArrayView t)
+    {
+        if (t.contains('\t'))
+            return refuse(QStringLiteral("contient une tabulation"));
+        if (holdsCrLf(t))
+            return refuse(QStringLiteral("contient un retour à la ligne CR LF"));
+        return true;
+    }
+
+    // An LF file may hold no CR LF at all, and a tab or an LF only inside a quoted field that
+    // closes at the cell's end.
+    bool fitsLf(QByteArrayView t, bool endsLine)
+    {
+        if (holdsCrLf(t) || (endsLine && t.endsWith('\r')))
+            return refuse(QStringLiteral("contient un retour à la ligne CR LF"));
+        const bool closed =
+            t.size() >= 2 && t.startsWith('"') && t.endsWith('"') && !hasCloserInside(t);
+        if (!closed && (t.contains('\t') || t.contains('\n')))
+            return refuse(QStringLiteral("contient une tabulation ou un retour à la ligne hors "
+                                         "d'un texte entre guillemets"));
+        return quotes(t, closed);
+    }
+
+    // A quote read as an ordinary character stays one only while no later quote could close
+    // it: no later cell may end with one.
+    bool quotes(QByteArrayView t, bool closed)
+    {
+        if (t.endsWith('"') && m_openQuoteRow > 0)
+            return refuse(QStringLiteral("fermerait les guillemets ouverts ligne %1, colonne %2")
+                              .arg(m_openQuoteRow)
+                              .arg(m_openQuoteCol));
+        if (t.startsWith('"') && !closed && m_openQuoteRow == 0) {
+            m_openQuoteRow = m_row;
+            m_openQuoteCol = m_col;
+        }
+        return true;
+    }
+
+    qsizetype size() const
+    {
+        return m_out->size() + (m_spanEnd > m_spanBegin ? m_spanEnd - m_spanBegin : 0);
+    }
+    void flush()
+    {
+        if (m_spanEnd > m_spanBegin)
+            m_out->append(m_file.data() + m_spanBegin, m_spanEnd - m_spanBegin);
+        m_spanEnd = -1;
+    }
+    void separator(QByteArrayView sep)
+    {
+        // Compared byte by byte: one out-of-line comparison per cell costs more than the copy.
+        const qsizetype n = sep.size();
+        const char* file = m_file.data();
+        const char* s = sep.data();
+        if (m_spanEnd >= 0 && m_spanEnd + n <= m_file.size() && file[m_spanEnd] == s[0] &&
+            (n == 1 || file[m_spanEnd + 1] == s[1])) {
+            m_spanEnd += n;
+            return;
+        }
+        flush();
+        m_out->append(sep.data(), n);
+    }
+    void slice(QByteArrayView bytes)
+    {
+        if (bytes.isEmpty())
+            return;
+        const qsizetype offset = bytes.data() - m_file.data();
+        if (m_spanEnd != offset) {
+            flush();
+            m_spanBegin = offset;
+        }
+        m_spanEnd = offset + bytes.size();
+    }
+
+    const Grid& m_grid;
+    const bool m_crlf;
+    const bool m_readCrLf;
+    const bool m_finalLineEnd;
+    const QByteArrayView m_file;
+    QByteArray* m_out = nullptr;
+    qsizetype m_spanBegin = 0;
+    qsizetype m_spanEnd = -1; // < 0: no stretch pending
+    QString m_why;
+    int m_openQuoteRow = 0; // a quote read as an ordinary character, 0 while none
+    int m_openQuoteCol = 0;
+    int m_row = 0;
+    int m_col = 0;
+};
+
+bool fail(QString* error, const QString& why)
+{
+    if (error)
+        *error = why;
+    return false;
 }
 
 } // namespace
 
 bool Grid::toBytes(QByteArray* out, QString* error) const
 {
-    auto fail = [&](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-
     QByteArray b;
-    b.reserve(m_bytes.size() + qsizetype(m_strings.size()) * 4 + qsizetype(m_rows) * 2 + 8);
-    if (m_bom)
-        b.append(Bom, 3);
-    const qsizetype contentStart = b.size();
-    const bool utf8 = m_page == CodePage::Utf8;
-    qsizetype lastRowStart = contentStart;
     int widestRow = 0;
-
-    // Unedited stretches of the file, separators included, are copied in one piece.
-    const char* file = m_bytes.constData();
-    const qsizetype fileSize = m_bytes.size();
-    qsizetype spanBegin = 0, spanEnd = -1; // spanEnd < 0: no stretch pending
-    auto flush = [&] {
-        if (spanEnd > spanBegin)
-            b.append(file + spanBegin, spanEnd - spanBegin);
-        spanEnd = -1;
-    };
-    auto outputSize = [&] { return b.size() + (spanEnd > spanBegin ? spanEnd - spanBegin : 0); };
-    auto separator = [&](const char* sep, qsizetype n) {
-        if (spanEnd >= 0 && spanEnd + n <= fileSize && std::memcmp(file + spanEnd, sep, n) == 0) {
-            spanEnd += n;
-            return;
-        }
-        flush();
-        b.append(sep, n);
-    };
-    auto slice = [&](qsizetype offset, qsizetype length) {
-        if (length == 0)
-            return;
-        if (spanEnd != offset) {
-            flush();
-            spanBegin = offset;
-        }
-        spanEnd = offset + length;
+    qint64 names = 0;
+    auto attempt = [&](bool crlf, bool closeLastRow) {
+        b.clear();
+        b.reserve(m_bytes.size() + qsizetype(m_strings.size()) * 4 + qsizetype(m_rows) * 2 + 8);
+        if (m_bom)
+            b.append(Bom, 3);
+        RowWriter writer(*this, crlf, m_finalLineEnd || closeLastRow);
+        std::optional<QString> why = writer.write(b);
+        widestRow = writer.widestRow;
+        names = writer.names;
+        return why;
     };
 
-    for (int r = 1; r <= m_rows; ++r) {
-        lastRowStart = outputSize();
-        const Cell* row = cellData() + size_t(r - 1) * size_t(m_cols);
-        int count = std::min(m_fieldCounts[size_t(r - 1)], m_cols);
-        for (int c = m_cols; c > count; --c) {
-            const Cell& cell = row[c - 1];
-            const bool empty =
-                (cell.length & StringFlag) ? m_strings[cell.offset].isEmpty() : cell.length == 0;
-            if (!empty) {
-                count = c;
-                break;
-            }
-        }
-        widestRow = std::max(widestRow, count);
-        for (int c = 1; c <= count; ++c) {
-            if (c > 1)
-                separator("\t", 1);
-            const Cell& cell = row[c - 1];
-            if (!(cell.length & StringFlag)) {
-                // Slices were cut at tabs and line ends, so they go back as they came; only a
-                // quoted field of an LF file may hold a tab, which no CR LF file can.
-                if (!m_crlf && std::memchr(file + cell.offset, '\t', cell.length))
-                    return fail(cellRefusal(r, c, QStringLiteral("contient une tabulation")));
-                slice(cell.offset, cell.length);
-                continue;
-            }
-            const QString& s = m_strings[cell.offset];
-            if (s.contains(QLatin1Char('\t')))
-                return fail(cellRefusal(r, c, QStringLiteral("contient une tabulation")));
-            if (s.contains(QLatin1StringView("\r\n")))
-                return fail(
-                    cellRefusal(r, c, QStringLiteral("contient un retour à la ligne CR LF")));
-            flush();
-            if (!codec::append(m_page, s, b))
-                return fail(
-                    cellRefusal(r, c,
-                                utf8 ? QStringLiteral("contient un caractère UTF-16 mal formé")
-                                     : QStringLiteral("contient un caractère que l'encodage %1 "
-                                                      "ne peut pas représenter")
-                                           .arg(codePageName(m_page))));
-        }
-        if (r < m_rows || m_finalLineEnd)
-            separator("\r\n", 2);
-    }
-    flush();
-    if (size_t(m_rows) * size_t(std::max(widestRow, 1)) > TabFileReader::MaxCells)
-        return fail(refusal(QStringLiteral("il compte trop de cellules pour être relu.")));
+    // A single row without a line end holds no CR LF, so it reads with LF rules whatever its
+    // table was read with; when those cannot hold it, the row is closed with a CR LF.
+    const bool lfRead = !m_crlf || (m_rows == 1 && !m_finalLineEnd);
+    std::optional<QString> why = attempt(!lfRead, false);
+    // Cells the LF form cannot hold go out in the game's CR LF form, which holds them.
+    if (why && lfRead && !attempt(true, m_rows == 1 && !m_finalLineEnd))
+        why.reset();
+    if (why)
+        return fail(error, *why);
+    if (auto why = readsBackAlike(b))
+        return fail(error, *why);
+    const qint64 cols = std::max(widestRow, 1);
+    if (TabFileReader::shapeCost(m_rows, m_rows * cols, cols) + names >
+        TabFileReader::budget(b.size()))
+        return fail(error, refusal(QStringLiteral("il compte trop de cellules pour être relu.")));
+    if (out)
+        *out = std::move(b);
+    return true;
+}
 
-    if (m_rows > 0 && !m_finalLineEnd) {
-        // Without a final line end an empty last row would vanish on reading.
-        if (b.size() == lastRowStart) {
-            b.append("\r\n", 2);
-        } else if (m_rows == 1) {
-            // A single row with no CR LF reads with LF rules, where an LF may end it and a
-            // quote may take in a tab; keep the bytes as they are when they read back the
-            // same, else close the row.
-            Grid reread;
-            if (!TabFileReader::parse(b, reread, m_page) || !sameCells(*this, reread))
-                b.append("\r\n", 2);
-        }
-    }
-
+std::optional<QString> Grid::readsBackAlike(QByteArray& b) const
+{
+    const qsizetype contentStart = m_bom ? 3 : 0;
     const char* content = b.constData() + contentStart;
     const qsizetype contentSize = b.size() - contentStart;
     const bool startsLikeBom = contentSize >= 3 && std::memcmp(content, Bom, 3) == 0;
-    if (utf8) {
+    if (m_page == CodePage::Utf8) {
         // A text starting with U+FEFF needs a BOM before it, or reading would take it for one.
         if (!m_bom && startsLikeBom)
             b.prepend(Bom, 3);
     } else if (!m_bom) {
         // Read again without a page given, these bytes would be taken for UTF-8.
         if (startsLikeBom)
-            return fail(refusal(QStringLiteral("son début serait pris pour une marque UTF-8 et "
-                                               "le fichier serait relu autrement qu'en %1.")
-                                    .arg(codePageName(m_page))));
+            return refusal(QStringLiteral("son début serait pris pour une marque UTF-8 et le "
+                                          "fichier serait relu autrement qu'en %1.")
+                               .arg(codePageName(m_page)));
         if (codec::classify(content, contentSize) == codec::ByteClass::ValidUtf8)
-            return fail(refusal(QStringLiteral("ses caractères accentués seraient relus comme "
-                                               "de l'UTF-8 et non comme du %1.")
-                                    .arg(codePageName(m_page))));
+            return refusal(QStringLiteral("ses caractères accentués seraient relus comme de "
+                                          "l'UTF-8 et non comme du %1.")
+                               .arg(codePageName(m_page)));
     }
-    if (out)
-        *out = std::move(b);
-    return true;
+    return std::nullopt;
 }
 
 bool Grid::save(const QString& path, QString* error) const

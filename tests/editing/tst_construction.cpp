@@ -202,6 +202,7 @@ void ConstructionTest::reportsAFileThatCannotBeRead_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("over the size limit") << "big";
+    QTest::newRow("more lines than its size allows") << "shape";
     QTest::newRow("read fails") << "unreadable";
 }
 
@@ -220,6 +221,9 @@ void ConstructionTest::reportsAFileThatCannotBeRead()
         path = e.writeBytes("Gros.txt", "Artraits\r\n");
         QFile f(path);
         QVERIFY(f.resize(Grid::MaxFileSize + 1)); // sparse: costs no disk
+    } else if (kind == "shape") {
+        // Two million empty lines would be two million list rows.
+        path = e.writeBytes("Vide.txt", QByteArray(2 << 20, '\n'));
     } else {
         // Passes the existence check, yet every read of it fails.
         path = QStringLiteral("/proc/self/mem");

@@ -1,6 +1,8 @@
 #include "support/table_compare.h"
 #include "tables/grid.h"
+#include "tables/tab_file_reader.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -143,14 +145,22 @@ private slots:
         QCOMPARE(reloadDifference(g), QString());
     }
 
-    // A quoted field of an LF file keeps its tabs; the CR LF form cannot hold such a cell, so
-    // its save is refused rather than written shifted.
-    void quotedTabInLfModeIsKeptAndRefusedOnSave()
+    // A quoted field of an LF file keeps its tabs, and the table is saved in its LF form,
+    // edits and all.
+    void quotedTabInLfModeIsKeptAndSaved()
     {
+        const QByteArray bytes = "a\tb\nNom\tCout\n\"Epee\tlongue\"\t100\n";
         Grid g;
-        QVERIFY(g.loadBytes("n\t\"a\tb\nc\"\td\n").ok);
-        QCOMPARE(cellsOf(g), (Rows{{"n", "\"a\tb\nc\"", "d"}}));
-        QVERIFY(reloadDifference(g).startsWith("refused: "));
+        QVERIFY(g.loadBytes(bytes).ok);
+        QCOMPARE(cellsOf(g), (Rows{{"a", "b"}, {"Nom", "Cout"}, {"\"Epee\tlongue\"", "100"}}));
+        QByteArray saved;
+        QVERIFY(g.toBytes(&saved));
+        QCOMPARE(saved, bytes);
+        g.setText(3, 2, "150");
+        g.setText(3, 1, "\"Epee\tcourte\nou longue\"");
+        QVERIFY(g.toBytes(&saved));
+        QCOMPARE(saved, "a\tb\nNom\tCout\n\"Epee\tcourte\nou longue\"\t150\n");
+        QCOMPARE(reloadDifference(g), QString());
     }
 
     void encodingDetection_data()
@@ -263,14 +273,24 @@ private slots:
         QCOMPARE(reloadDifference(g), QString());
     }
 
-    void lfTableSavesInCrLfAndReadsBack()
+    void lfTableSavesInLfForm()
     {
         Grid g;
         QVERIFY(g.load(Fixtures + "/artraits_lf.txt").ok);
         QVERIFY(!g.crlfMode());
         QByteArray bytes;
         QVERIFY(g.toBytes(&bytes));
-        QCOMPARE(bytes, readAll(Fixtures + "/Artraits.txt"));
+        QCOMPARE(bytes, readAll(Fixtures + "/artraits_lf.txt"));
+
+        // The badge's quoted description and a slot mark fit the LF form.
+        g.setText(52, 24, "\"{M\u00e9daille}\n\nLa m\u00e9daille du courage\"");
+        g.setText(3, 10, "x");
+        QVERIFY(g.toBytes(&bytes));
+        QVERIFY(!bytes.contains("\r\n"));
+        Grid back;
+        QVERIFY(back.loadBytes(bytes).ok);
+        QVERIFY(!back.crlfMode());
+        QCOMPARE(cellDifference(g, back), QString());
     }
 
     void editsReadBackCellForCell_data()
@@ -318,19 +338,39 @@ private slots:
         QTest::addColumn<int>("col");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("saved");
+        QTest::addColumn<int>("rows"); // the row count set after the edit, 0 for none
         QTest::newRow("single row gets an LF")
-            << QByteArray("a\tb") << 1 << 2 << "b\nc" << QByteArray("a\tb\nc\r\n");
+            << QByteArray("a\tb") << 1 << 2 << "b\nc" << QByteArray("a\tb\nc\r\n") << 0;
         QTest::newRow("single row keeps its quoted LF")
-            << QByteArray("\"a\nb\"") << 1 << 2 << "" << QByteArray("\"a\nb\"");
+            << QByteArray("\"a\nb\"") << 1 << 2 << "" << QByteArray("\"a\nb\"") << 0;
         QTest::newRow("single row where a quote would take in a tab")
-            << QByteArray("x\t\"") << 1 << 1 << "\"" << QByteArray("\"\t\"\r\n");
+            << QByteArray("x\t\"") << 1 << 1 << "\"" << QByteArray("\"\t\"\r\n") << 0;
         QTest::newRow("last row emptied")
-            << QByteArray("a\r\nb") << 2 << 1 << "" << QByteArray("a\r\n\r\n");
-        QTest::newRow("only row emptied") << QByteArray("a") << 1 << 1 << "" << QByteArray("\r\n");
+            << QByteArray("a\r\nb") << 2 << 1 << "" << QByteArray("a\r\n\r\n") << 0;
+        QTest::newRow("only row emptied")
+            << QByteArray("a") << 1 << 1 << "" << QByteArray("\n") << 0;
+        QTest::newRow("LF table: quoted tab and LF stay LF")
+            << QByteArray("a\tb\nc\td\n") << 2 << 2 << "\"e\tf\ng\""
+            << QByteArray("a\tb\nc\t\"e\tf\ng\"\n") << 0;
+        // What the LF form cannot hold goes out in the CR LF form.
+        QTest::newRow("LF table: LF outside quotes")
+            << QByteArray("a\tb\nc\td\n") << 2 << 1 << "e\nf" << QByteArray("a\tb\r\ne\nf\td\r\n")
+            << 0;
+        QTest::newRow("LF table: CR before the line end")
+            << QByteArray("a\tb\nc\td\n") << 1 << 2 << "b\r" << QByteArray("a\tb\r\r\nc\td\r\n")
+            << 0;
+        QTest::newRow("LF table: ordinary quote that nothing closes")
+            << QByteArray("a\tb\nc\td\n") << 1 << 1 << "\"a" << QByteArray("\"a\tb\nc\td\n") << 0;
+        QTest::newRow("LF table: later cell would close an ordinary quote")
+            << QByteArray("\"a\tb\nc\td\n") << 2 << 2 << "d\"" << QByteArray("\"a\tb\r\nc\td\"\r\n")
+            << 0;
         QTest::newRow("UTF-8 text starting with U+FEFF")
             << QByteArray("\xC3\xA9\r\n") << 1 << 1 << QChar(0xFEFF) + QString("a")
             << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
-                          "a\r\n");
+                          "a\r\n")
+            << 0;
+        QTest::newRow("LF table: a row added after a last cell ending in CR")
+            << QByteArray("a\tb\r") << 1 << 1 << "a" << QByteArray("a\tb\r\r\n\r\n") << 2;
     }
     void writtenSoThatItReadsBack()
     {
@@ -339,9 +379,12 @@ private slots:
         QFETCH(int, col);
         QFETCH(QString, text);
         QFETCH(QByteArray, saved);
+        QFETCH(int, rows);
         Grid g;
         QVERIFY(g.loadBytes(bytes).ok);
         g.setText(row, col, text);
+        if (rows > 0)
+            g.setRowCount(rows);
         QByteArray out;
         QVERIFY(g.toBytes(&out));
         QCOMPARE(out, saved);
@@ -366,6 +409,8 @@ private slots:
             << QByteArray("a\tb\r\n") << QString::fromUtf8("Ã©");
         QTest::newRow("Windows-1252 starting like a BOM")
             << QByteArray("a\tb\r\n") << QString::fromUtf8("ï»¿\xC3\xA9");
+        QTest::newRow("LF table that neither form holds")
+            << QByteArray("n\t\"a\tb\"\n") << QString("x\ny");
     }
     void refusedTexts()
     {
@@ -375,7 +420,8 @@ private slots:
         QVERIFY(g.loadBytes(bytes).ok);
         g.setText(1, 1, text);
         QVERIFY(!g.canEncode(text) || text.contains('\t') || text.contains("\r\n") ||
-                text.startsWith(QChar(0xC3)) || text.startsWith(QChar(0xEF)));
+                text.contains('\n') || text.startsWith(QChar(0xC3)) ||
+                text.startsWith(QChar(0xEF)));
         QByteArray out = "untouched";
         QString error;
         QVERIFY(!g.toBytes(&out, &error));
@@ -407,9 +453,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("megabyte line") << QByteArray(2 << 20, 'a');
-        QTest::newRow("megabyte of tabs") << QByteArray(1 << 20, '\t');
         QTest::newRow("many lone quotes in LF mode")
-            << QByteArray(1 << 20, '"').replace(QByteArray("\"\"\"\""), QByteArray("\"a\t\n"));
+            << QByteArray(1 << 18, '"').replace(QByteArray("\"\"\"\""), QByteArray("\"a\t\n"));
         QTest::newRow("quote after quote") << QByteArray(1 << 20, '"');
         QByteArray binary(1 << 16, 0);
         for (int i = 0; i < binary.size(); ++i)
@@ -443,19 +488,77 @@ private slots:
         QCOMPARE(g.text(1, 1), "kept");
     }
 
+    // Shapes that would cost far more memory than their file are refused before the cells are
+    // allocated, and the table stays as it was.
+    void tooManyCellsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        // 6,000 fields on one line and 6,000 lines: 36 million cells from 12 KB.
+        QTest::newRow("tabs then line ends") << QByteArray(6000, '\t') + QByteArray(6000, '\n');
+        QTest::newRow("megabyte of tabs") << QByteArray(1 << 20, '\t');
+        QTest::newRow("two megabytes of empty lines") << QByteArray(2 << 20, '\n');
+        QTest::newRow("short names on short lines") << QByteArray("ab\n").repeated(1 << 20);
+    }
     void tooManyCellsAreRefused()
     {
-        // 6,000 fields on one line and 6,000 lines: 36 million cells from 12 KB.
-        const QByteArray bytes = QByteArray(6000, '\t') + QByteArray(6000, '\n');
+        QFETCH(QByteArray, bytes);
         Grid g;
         QVERIFY(g.loadBytes("kept\r\n").ok);
         const LoadResult r = g.loadBytes(bytes);
         QVERIFY(!r.ok);
         QVERIFY(r.error.contains("trop de cellules"));
         QCOMPARE(g.text(1, 1), "kept");
-        QVERIFY(g.loadBytes(QByteArray(6000, '\t') + QByteArray(4000, '\n')).ok);
+        QCOMPARE(g.rowCount(), 1);
+    }
+
+    void wideAndLongTablesWithinTheirFileAreRead()
+    {
+        Grid g;
+        QVERIFY(g.loadBytes(QByteArray(400, '\t') + QByteArray(4000, '\n')).ok);
         QCOMPARE(g.rowCount(), 4000);
-        QCOMPARE(g.columnCount(), 6001);
+        QCOMPARE(g.columnCount(), 401);
+        QVERIFY(g.loadBytes(QByteArray(100000, '\n')).ok);
+        QCOMPARE(g.rowCount(), 100000);
+    }
+
+    // Counted in pieces as a large file streams by, every table cuts as it does in memory.
+    void streamedCountMatchesTheCut_data() { rowsAndFields_data(); }
+    void streamedCountMatchesTheCut()
+    {
+        QFETCH(QByteArray, bytes);
+        Grid g;
+        QVERIFY(g.loadBytes(bytes).ok);
+        for (qsizetype piece : {1, 2, 3, 7, 1 << 20}) {
+            QBuffer buffer(&bytes);
+            QVERIFY(buffer.open(QIODevice::ReadOnly));
+            const TabFileReader::Shape shape = TabFileReader::measure(buffer, bytes.size(), piece);
+            QVERIFY(!shape.tooLarge);
+            QCOMPARE(shape.rows, g.rowCount());
+            QCOMPARE(shape.columns, g.columnCount());
+        }
+    }
+
+    // A file large enough to be counted before it is read: refused from the count, else read.
+    void largeFilesAreCountedFirst()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Artraits.txt");
+        writeAll(path, QByteArray(Grid::PrecheckedFileSize + 1, '\n'));
+        Grid g;
+        QVERIFY(g.loadBytes("kept\r\n").ok);
+        const LoadResult r = g.load(path);
+        QVERIFY(!r.ok);
+        QVERIFY(r.error.contains("trop de cellules"));
+        QCOMPARE(g.text(1, 1), "kept");
+
+        const QByteArray fixture = readAll(Fixtures + "/artraits_lf.txt");
+        QByteArray table = fixture;
+        while (table.size() <= Grid::PrecheckedFileSize)
+            table += table;
+        writeAll(path, table);
+        QVERIFY(g.load(path).ok);
+        QCOMPARE(g.rowCount(), 62 * int(table.size() / fixture.size()));
+        QCOMPARE(g.text(62 + 2, 9), "Main droite");
     }
 
     void unreadablePathsAreRefused_data()
@@ -553,12 +656,12 @@ private slots:
     {
         // No 16-bit limit anywhere.
         QByteArray bytes;
-        for (int r = 1; r <= 200000; ++r)
+        for (int r = 1; r <= 100000; ++r)
             bytes += "n" + QByteArray::number(r) + "\t500\tx\t \r\n";
         Grid g;
         QVERIFY(g.loadBytes(bytes).ok);
-        QCOMPARE(g.rowCount(), 200000);
-        QCOMPARE(g.text(200000, 1), "n200000");
+        QCOMPARE(g.rowCount(), 100000);
+        QCOMPARE(g.text(100000, 1), "n100000");
         QCOMPARE(g.text(40000, 3), "x");
         QByteArray out;
         QVERIFY(g.toBytes(&out));
