@@ -235,8 +235,12 @@ void ConstructionTest::reportsAFileThatCannotBeRead()
         kind == "big" ? QStringLiteral("Le fichier est trop volumineux pour être ouvert : %1 "
                                        "(256 Mio au plus).")
                             .arg(path)
-                      : QStringLiteral("Impossible de lire le fichier : erreur de lecture ou "
-                                       "d'écriture sur le support.");
+        : kind == "shape"
+            // Three times the 2 MiB file plus 30 MiB.
+            ? QStringLiteral("Le fichier compte trop de cellules ou de lignes pour être ouvert : "
+                             "les lire demanderait plus de 36 Mio de mémoire.")
+            : QStringLiteral("Impossible de lire le fichier : erreur de lecture ou "
+                             "d'écriture sur le support.");
     expectSystemError(e.dialogs, expected);
     QCOMPARE(e.pointer.calls, QStringList({"busy", "default"}));
     QCOMPARE(e.dialogs.busyWhenAsked, std::vector<bool>{false});
