@@ -1,7 +1,7 @@
 #include "bench_support.h"
 
 #include "editing/construction.h"
-#include "editing/line_validation.h"
+#include "editing/line_store.h"
 #include "editing/panel.h"
 #include "ui/grid_view.h"
 #include "ui/main_window.h"

@@ -4,7 +4,7 @@
 #include "command_button.h"
 #include "editing/construction.h"
 #include "editing/gold_rules.h"
-#include "editing/line_validation.h"
+#include "editing/line_store.h"
 #include "editing/panel.h"
 #include "editing/unsaved_changes.h"
 #include "files/automods.h"

@@ -1,7 +1,7 @@
 #include "editing_harness.h"
 
 #include "editing/code_page_choice.h"
-#include "editing/line_validation.h"
+#include "editing/line_store.h"
 #include "editing/unsaved_changes.h"
 #include "files/file_choice.h"
 

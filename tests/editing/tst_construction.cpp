@@ -1,6 +1,6 @@
 #include "editing_harness.h"
 
-#include "editing/line_validation.h"
+#include "editing/line_store.h"
 #include "support/lod_archive_writer.h"
 #include "tables/lod_archive.h"
 #include "tables/trait_layout.h"

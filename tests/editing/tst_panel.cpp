@@ -1,6 +1,6 @@
 #include "editing_harness.h"
 
-#include "editing/line_validation.h"
+#include "editing/line_store.h"
 #include "tables/trait_layout.h"
 
 #include <QSignalSpy>

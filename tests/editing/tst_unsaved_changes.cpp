@@ -1,6 +1,6 @@
 #include "editing_harness.h"
 
-#include "editing/line_validation.h"
+#include "editing/line_store.h"
 #include "editing/unsaved_changes.h"
 #include "files/automods.h"
 #include "files/file_choice.h"

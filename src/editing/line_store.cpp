@@ -1,4 +1,4 @@
-#include "line_validation.h"
+#include "line_store.h"
 
 #include "main_parts.h"
 #include "panel.h"

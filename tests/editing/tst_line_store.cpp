@@ -1,6 +1,6 @@
 #include "editing_harness.h"
 
-#include "editing/line_validation.h"
+#include "editing/line_store.h"
 #include "tables/trait_layout.h"
 
 using namespace gildrake;
@@ -20,7 +20,7 @@ void expectRow(const Grid& grid, int row, const Line& cells)
 
 } // namespace
 
-class LineValidationTest : public QObject
+class LineStoreTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -37,14 +37,14 @@ private:
     std::unique_ptr<Editing> e;
 };
 
-void LineValidationTest::init()
+void LineStoreTest::init()
 {
     e = std::make_unique<Editing>();
     e->construct(e->write("Artraits.txt", traitTable({Loaded, Other})));
     e->select(1);
 }
 
-void LineValidationTest::plusRewritesEverySlot()
+void LineStoreTest::plusRewritesEverySlot()
 {
     MainParts& p = e->parts();
     p.cmdCreer->setEnabled(false);
@@ -72,7 +72,7 @@ void LineValidationTest::plusRewritesEverySlot()
     QCOMPARE(p.sprValeurs.text(2, 1), QStringLiteral("1"));
 }
 
-void LineValidationTest::plusStoresTheGoldAsTyped_data()
+void LineStoreTest::plusStoresTheGoldAsTyped_data()
 {
     QTest::addColumn<QString>("gold");
     QTest::newRow("number") << "250";
@@ -81,7 +81,7 @@ void LineValidationTest::plusStoresTheGoldAsTyped_data()
     QTest::newRow("spaces kept") << " 12 ";
 }
 
-void LineValidationTest::plusStoresTheGoldAsTyped()
+void LineStoreTest::plusStoresTheGoldAsTyped()
 {
     QFETCH(QString, gold);
     MainParts& p = e->parts();
@@ -96,7 +96,7 @@ void LineValidationTest::plusStoresTheGoldAsTyped()
     QCOMPARE(p.txtOR->text(), gold);
 }
 
-void LineValidationTest::plusIgnoresTheClassBox()
+void LineStoreTest::plusIgnoresTheClassBox()
 {
     MainParts& p = e->parts();
     p.txtClasse->setText("Z"); // the window keeps the box read-only; a text in it anyway
@@ -107,7 +107,7 @@ void LineValidationTest::plusIgnoresTheClassBox()
     QCOMPARE(p.txtClasse->text(), QStringLiteral("A"));
 }
 
-void LineValidationTest::minusRestoresTheLoadedLine()
+void LineStoreTest::minusRestoresTheLoadedLine()
 {
     MainParts& p = e->parts();
     p.txtOR->setText("1");
@@ -135,7 +135,7 @@ void LineValidationTest::minusRestoresTheLoadedLine()
     QVERIFY(!e->minusOn());
 }
 
-void LineValidationTest::minusUndoesADirectWriteOnItsLineOnly()
+void LineStoreTest::minusUndoesADirectWriteOnItsLineOnly()
 {
     MainParts& p = e->parts();
     cmdPlus_Click(p);
@@ -148,7 +148,7 @@ void LineValidationTest::minusUndoesADirectWriteOnItsLineOnly()
     QCOMPARE(p.sprCache.text(4, 8), QStringLiteral("Une cape\nBadge"));
 }
 
-void LineValidationTest::noSelectedLineTouchesNothing()
+void LineStoreTest::noSelectedLineTouchesNothing()
 {
     // A file with no artifact line: the list is empty and no row is active.
     Editing two;
@@ -164,5 +164,5 @@ void LineValidationTest::noSelectedLineTouchesNothing()
     QCOMPARE(tableDifference(p.sprCache, before), QString());
 }
 
-QTEST_MAIN(LineValidationTest)
-#include "tst_line_validation.moc"
+QTEST_MAIN(LineStoreTest)
+#include "tst_line_store.moc"
