@@ -3,7 +3,7 @@
 #include "code_page_menu.h"
 #include "command_button.h"
 #include "editing/construction.h"
-#include "editing/gold_rules.h"
+#include "editing/gold_validator.h"
 #include "editing/line_store.h"
 #include "editing/panel.h"
 #include "editing/unsaved_changes.h"
@@ -131,7 +131,7 @@ MainWindow::MainWindow(Dialogs* dialogs, BusyPointer* pointer, QWidget* parent)
     buildMenu();
     buildControls();
     setTabOrder();
-    installGoldRules(m_parts);
+    installGoldValidator(m_parts);
     wireEvents();
 
     // The client area below the menu bar is fixed; the user cannot resize the window.

@@ -1,4 +1,4 @@
-#include "gold_rules.h"
+#include "gold_validator.h"
 
 #include "main_parts.h"
 
@@ -58,7 +58,7 @@ private:
 
 } // namespace
 
-void installGoldRules(MainParts& parts)
+void installGoldValidator(MainParts& parts)
 {
     parts.txtOR->setValidator(new GoldValidator(parts, parts.txtOR));
 }

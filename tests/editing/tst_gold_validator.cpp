@@ -9,7 +9,7 @@
 using namespace gildrake;
 using namespace gildrake::testing;
 
-class GoldRulesTest : public QObject
+class GoldValidatorTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -38,7 +38,7 @@ void open(Editing& e, const QString& gold, bool utf8)
 
 } // namespace
 
-void GoldRulesTest::insertedText_data()
+void GoldValidatorTest::insertedText_data()
 {
     QTest::addColumn<bool>("utf8");
     QTest::addColumn<QString>("inserted");
@@ -55,7 +55,7 @@ void GoldRulesTest::insertedText_data()
     QTest::newRow("quote in a UTF-8 table") << true << "\"" << false;
 }
 
-void GoldRulesTest::insertedText()
+void GoldValidatorTest::insertedText()
 {
     QFETCH(bool, utf8);
     QFETCH(QString, inserted);
@@ -68,7 +68,7 @@ void GoldRulesTest::insertedText()
     QCOMPARE(e.plusOn(), accepted);
 }
 
-void GoldRulesTest::perCodePage_data()
+void GoldValidatorTest::perCodePage_data()
 {
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("held");
@@ -86,7 +86,7 @@ void GoldRulesTest::perCodePage_data()
 }
 
 // The box follows the page the table is read in, here chosen in the "Encodage" menu.
-void GoldRulesTest::perCodePage()
+void GoldValidatorTest::perCodePage()
 {
     QFETCH(int, page);
     QFETCH(QString, held);
@@ -104,7 +104,7 @@ void GoldRulesTest::perCodePage()
     QVERIFY(e.plusOn());
 }
 
-void GoldRulesTest::typingAndPasting()
+void GoldValidatorTest::typingAndPasting()
 {
     Editing e;
     open(e, "1", false);
@@ -124,7 +124,7 @@ void GoldRulesTest::typingAndPasting()
     QCOMPARE(box->text().size(), box->maxLength());
 }
 
-void GoldRulesTest::programTextStaysEditable()
+void GoldValidatorTest::programTextStaysEditable()
 {
     Editing e;
     // A quote in the middle of a field is plain text to the reader.
@@ -141,5 +141,5 @@ void GoldRulesTest::programTextStaysEditable()
     QVERIFY(box->hasAcceptableInput());
 }
 
-QTEST_MAIN(GoldRulesTest)
-#include "tst_gold_rules.moc"
+QTEST_MAIN(GoldValidatorTest)
+#include "tst_gold_validator.moc"
