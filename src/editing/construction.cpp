@@ -7,6 +7,7 @@
 #include "program_text.h"
 #include "tables/lod_archive.h"
 #include "tables/trait_layout.h"
+#include "tables/work_file_name.h"
 #include "unsaved_changes.h"
 
 #include <QAction>
@@ -111,8 +112,8 @@ Construction constructFrom(MainParts& parts, const QString& path)
     sprCreat_Click(parts, 1, parts.sprCreat.activeRow());
 
     // An archive is no work file: its name holds no typed name.
-    if (!layout::isGameFilePath(path) && !isArchivePath(path)) {
-        if (const auto name = layout::typedNameFromPath(path))
+    if (!isGameFilePath(path) && !isArchivePath(path)) {
+        if (const auto name = typedNameFromPath(path))
             setProgramText(parts.txtNewName, *name);
     }
 

@@ -2,6 +2,7 @@
 
 #include "main_parts.h"
 #include "program_text.h"
+#include "tables/blank_text.h"
 #include "tables/trait_layout.h"
 
 #include <QGroupBox>
@@ -28,7 +29,7 @@ int selectedTableRow(const MainParts& parts)
 void selectionRefresh(MainParts& parts)
 {
     const QString name = parts.sprSauve.text(selectedTableRow(parts), layout::NameColumn);
-    AfficheDonnees(parts, !layout::isBlank(name));
+    AfficheDonnees(parts, !isBlank(name));
 }
 
 } // namespace
@@ -90,7 +91,7 @@ void AfficheDonnees(MainParts& parts, bool bVisible)
     parts.cmdPlus->setEnabled(false);
     parts.cmdMoins->setEnabled(parts.sprCreat.backColor(a, 1) == layout::MarkerColor);
 
-    if (layout::isBlank(parts.sprCreat.text(a, 2)))
+    if (isBlank(parts.sprCreat.text(a, 2)))
         parts.fraRESS->setVisible(false);
 }
 

@@ -1,6 +1,7 @@
 #include "automods.h"
 
 #include "editing/main_parts.h"
+#include "tables/blank_text.h"
 #include "tables/trait_layout.h"
 
 #include <QPushButton>
@@ -68,7 +69,7 @@ QString hasOnly(int count, const QString& noun)
 bool isHandMark(const Grid& grid, int row, int col)
 {
     return grid.textEquals(row, col, QLatin1StringView("x")) ||
-           layout::trimSpaces(grid.text(row, col)) == QLatin1StringView("x");
+           trimSpaces(grid.text(row, col)) == QLatin1StringView("x");
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "file_choice.h"
 
 #include "editing/main_parts.h"
-#include "tables/trait_layout.h"
+#include "tables/blank_text.h"
 
 #include <QLineEdit>
 
@@ -21,7 +21,7 @@ void chooseFile(MainParts& parts, const QString& filter, const QString& startFol
     parts.sFichier.clear();
     parts.sFichier = parts.dialogs->openFile(ChooserTitle, filter, startFolder);
     // A blank answer leaves the box on the last real path, while sFichier is blank.
-    if (!layout::isBlank(parts.sFichier))
+    if (!isBlank(parts.sFichier))
         parts.txtFichierExt->setText(parts.sFichier);
 }
 

@@ -1,7 +1,8 @@
 #include "work_file.h"
 
 #include "editing/main_parts.h"
-#include "tables/trait_layout.h"
+#include "tables/blank_text.h"
+#include "tables/work_file_name.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -60,7 +61,7 @@ QString forbiddenNameMessage(const QList<uint>& name)
 void cmdCreer_Click(MainParts& parts)
 {
     const QString name = parts.txtNewName->text();
-    if (layout::isBlank(name)) {
+    if (isBlank(name)) {
         tell(parts, QStringLiteral("Veuillez saisir un nom pour votre Script..."),
              MessageIcon::Error);
         parts.txtNewName->setFocus();
@@ -83,7 +84,7 @@ void cmdCreer_Click(MainParts& parts)
     }
     if (parts.programFolderIsDataFolder)
         QDir().mkpath(parts.programFolder); // a failure is reported by the save below
-    const QString path = parts.programFolder + QDir::separator() + layout::workFileName(name);
+    const QString path = parts.programFolder + QDir::separator() + workFileName(name);
 
     if (!mayReplaceWorkFile(parts, path)) {
         parts.txtNewName->setFocus();

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <optional>
-
 namespace gildrake::layout
 {
 
@@ -61,20 +59,5 @@ constexpr int secondHandColumn(int colRepere)
 
 // Number of tabs before the second "1" of the header line; 0 when there is no second "1".
 int anchorColumn(const QString& headerLine);
-
-// "(TXT_" + name + ")_Artraits.scp", the name exactly as typed.
-QString workFileName(const QString& typedName);
-
-// The text between the first "(TXT_" (any case) of the file's name and the first ")" after
-// it; nullopt when the name holds no such pair (an empty name is a name). Folders are never
-// read: a work file in "(TXT_mods)jeu/" keeps its own name.
-std::optional<QString> typedNameFromPath(const QString& path);
-
-// True when the path's last three characters are exactly "txt": the game's own file.
-bool isGameFilePath(const QString& path);
-
-// Leading and trailing U+0020 removed, nothing else.
-QString trimSpaces(const QString& s);
-bool isBlank(const QString& s);
 
 } // namespace gildrake::layout

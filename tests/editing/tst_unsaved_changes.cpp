@@ -5,7 +5,7 @@
 #include "files/automods.h"
 #include "files/file_choice.h"
 #include "files/work_file.h"
-#include "tables/trait_layout.h"
+#include "tables/work_file_name.h"
 
 #include <QAction>
 #include <QDir>
@@ -212,7 +212,7 @@ void UnsavedChangesTest::stateAfterHandler()
         if (handler == "save, folder missing")
             p.programFolder = s.temp.filePath(QStringLiteral("absent"));
         if (handler == "save over a foreign file")
-            s.writeBytes(layout::workFileName(QStringLiteral("Essai")), "autre\r\n");
+            s.writeBytes(workFileName(QStringLiteral("Essai")), "autre\r\n");
         cmdCreer_Click(p);
     } else if (handler == "game file chooser") {
         cmdoFic_Click(p);

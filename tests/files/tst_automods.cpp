@@ -1,7 +1,9 @@
 #include "files/automods.h"
 #include "files/work_file.h"
 #include "files_support.h"
+#include "tables/blank_text.h"
 #include "tables/trait_layout.h"
+#include "tables/work_file_name.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -127,7 +129,7 @@ void AutoModsTest::ambidexterityGolden()
     GILDRAKE_COMPARE_TABLES(p.sprCache, expected);
     // Again: no permission changes; a spaced mark in the second hand only becomes bare.
     for (int r = 1; r <= expected.rowCount(); ++r)
-        if (layout::trimSpaces(expected.text(r, 10)) == QLatin1String("x"))
+        if (trimSpaces(expected.text(r, 10)) == QLatin1String("x"))
             expected.setText(r, 10, QStringLiteral("x"));
     mnu_01_1_Click(p);
     GILDRAKE_COMPARE_TABLES(p.sprCache, expected);
@@ -178,7 +180,7 @@ void AutoModsTest::badgeInSavedFile()
     cmdCreer_Click(p);
 
     const QByteArray file =
-        readAll(b.folder + QLatin1Char('/') + layout::workFileName(QStringLiteral("Badge")));
+        readAll(b.folder + QLatin1Char('/') + workFileName(QStringLiteral("Badge")));
     const QByteArray line52 = "Badge du courage\t5200\t \t \t \t \tx\t \t \t \tT\t"
                               "\"{M\xE9"
                               "daille du Courage}\n\nLa m\xE9"

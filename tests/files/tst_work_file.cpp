@@ -3,7 +3,8 @@
 #include "files/file_choice.h"
 #include "files/work_file.h"
 #include "files_support.h"
-#include "tables/trait_layout.h"
+#include "tables/blank_text.h"
+#include "tables/work_file_name.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -19,7 +20,7 @@ const QString SaveTitle = QStringLiteral("Message système");
 
 QString workPath(const Bench& b, const QString& name)
 {
-    return b.folder + QLatin1Char('/') + layout::workFileName(name);
+    return b.folder + QLatin1Char('/') + workFileName(name);
 }
 
 // The name box only reports focus while its window is the active one.
@@ -159,7 +160,7 @@ void WorkFileTest::noFolderForWorkFiles()
     QCOMPARE(b.dialogs.messages.size(), size_t(1));
     QCOMPARE(b.dialogs.messages.front().icon, MessageIcon::Error);
     for (const QString& folder : {QStringLiteral("/"), QDir::currentPath()}) {
-        const QString stray = QDir(folder).filePath(layout::workFileName(name));
+        const QString stray = QDir(folder).filePath(workFileName(name));
         const bool written = QFileInfo::exists(stray);
         QFile::remove(stray);
         QVERIFY2(!written, qPrintable(stray));
@@ -285,7 +286,7 @@ void WorkFileTest::refusedName()
 
     QCOMPARE(b.dialogs.messages.size(), size_t(1));
     const MessageRequest& m = b.dialogs.messages.front();
-    if (layout::isBlank(name))
+    if (isBlank(name))
         QCOMPARE(m.text, QStringLiteral("Veuillez saisir un nom pour votre Script..."));
     else
         QVERIFY2(m.text.startsWith(
@@ -332,7 +333,7 @@ void WorkFileTest::failedSave()
     }
     QString gridError;
     QVERIFY(!p.sprCache.save(p.programFolder + QDir::separator() +
-                                 layout::workFileName(QStringLiteral("Essai")),
+                                 workFileName(QStringLiteral("Essai")),
                              &gridError));
     QVERIFY(!gridError.isEmpty());
 
