@@ -4,7 +4,6 @@
 #include "dialogs.h"
 #include "main_parts.h"
 #include "panel.h"
-#include "program_text.h"
 #include "tables/lod_archive.h"
 #include "tables/trait_layout.h"
 #include "tables/work_file_name.h"
@@ -114,7 +113,7 @@ Construction constructFrom(MainParts& parts, const QString& path)
     // An archive is no work file: its name holds no typed name.
     if (!isGameFilePath(path) && !isArchivePath(path)) {
         if (const auto name = typedNameFromPath(path))
-            setProgramText(parts.txtNewName, *name);
+            parts.txtNewName->setProgramText(*name);
     }
 
     parts.mnu_01->setEnabled(true);

@@ -2,6 +2,7 @@
 
 #include "code_page_choice.h"
 #include "dialogs.h"
+#include "program_text_box.h"
 #include "tables/grid.h"
 #include "unsaved_changes.h"
 
@@ -9,7 +10,6 @@
 
 class QAction;
 class QGroupBox;
-class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -40,10 +40,10 @@ struct MainParts {
     QWidget* sprCreatView = nullptr; // the list as shown: the focus goes there after "C-"
     QPushButton* cmdPlus = nullptr;
     QPushButton* cmdMoins = nullptr;
-    QLineEdit* txtNewName = nullptr;
+    ProgramTextBox* txtNewName = nullptr;
     QGroupBox* fraRESS = nullptr;
-    QLineEdit* txtOR = nullptr;
-    QLineEdit* txtClasse = nullptr;
+    ProgramTextBox* txtOR = nullptr;
+    ProgramTextBox* txtClasse = nullptr;
     QPushButton* cmdCreer = nullptr;
     QAction* mnu_01 = nullptr; // the menu's own action: disabling it greys the title
     QAction* mnu_01_1 = nullptr;

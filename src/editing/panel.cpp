@@ -1,7 +1,6 @@
 #include "panel.h"
 
 #include "main_parts.h"
-#include "program_text.h"
 #include "tables/blank_text.h"
 #include "tables/trait_layout.h"
 
@@ -85,8 +84,8 @@ void AfficheDonnees(MainParts& parts, bool bVisible)
     }
 
     // Raises txtOR_Change when the text differs; the switch-off below comes after on purpose.
-    setProgramText(parts.txtOR, work.text(row, layout::GoldColumn));
-    setProgramText(parts.txtClasse, work.text(row, layout::classColumn(n)));
+    parts.txtOR->setProgramText(work.text(row, layout::GoldColumn));
+    parts.txtClasse->setProgramText(work.text(row, layout::classColumn(n)));
 
     parts.cmdPlus->setEnabled(false);
     parts.cmdMoins->setEnabled(parts.sprCreat.backColor(a, 1) == layout::MarkerColor);

@@ -79,15 +79,24 @@ void nameAfter(QLabel* label, QWidget* control)
     control->setAccessibleName(name);
 }
 
-QLineEdit* makeTextBox(QWidget* parent, const char* name, QRect geometry, int maxLength = 0)
+template <typename Box> Box* placeTextBox(Box* box, const char* name, QRect geometry)
 {
-    auto* box = new QLineEdit(parent);
     box->setObjectName(QLatin1StringView(name));
     box->setFont(uiFont(UiFont::Regular));
     box->setGeometry(geometry);
-    if (maxLength > 0)
-        box->setMaxLength(maxLength);
     return box;
+}
+
+QLineEdit* makeTextBox(QWidget* parent, const char* name, QRect geometry)
+{
+    return placeTextBox(new QLineEdit(parent), name, geometry);
+}
+
+// A box the program fills from the tables, with the length limit the player types against.
+ProgramTextBox* makeProgramTextBox(QWidget* parent, const char* name, QRect geometry,
+                                   int typingLimit)
+{
+    return placeTextBox(new ProgramTextBox(typingLimit, parent), name, geometry);
 }
 
 } // namespace
@@ -211,7 +220,7 @@ void MainWindow::buildControls()
 
     QLabel* label21 = makeLabel(client, "Label21", QStringLiteral("Nom de votre Fichier :"),
                                 twipRect(120, 4050, 2265, 195), false);
-    p.txtNewName = makeTextBox(client, "txtNewName", twipRect(1740, 4005, 1980, 285), 16);
+    p.txtNewName = makeProgramTextBox(client, "txtNewName", twipRect(1740, 4005, 1980, 285), 16);
     nameAfter(label21, p.txtNewName);
 
     p.fraRESS = new QGroupBox(QStringLiteral("Données Paramétrables"), client);
@@ -230,12 +239,12 @@ void MainWindow::buildControls()
         m_sprValeurs->setGeometry(twipRect(120, 270, 6495, 1185));
         QLabel* label19 = makeLabel(frame, "Label19", QStringLiteral("Coût en Or__________"),
                                     twipRect(75, 1560, 1695, 270), false);
-        p.txtOR = makeTextBox(frame, "txtOR", twipRect(1470, 1500, 1065, 285), 10);
+        p.txtOR = makeProgramTextBox(frame, "txtOR", twipRect(1470, 1500, 1065, 285), 10);
         nameAfter(label19, p.txtOR);
         p.txtOR->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         QLabel* label4 = makeLabel(frame, "Label4", QStringLiteral("Classe__________"),
                                    twipRect(2670, 1560, 1695, 270), false);
-        p.txtClasse = makeTextBox(frame, "txtClasse", twipRect(3975, 1500, 390, 285), 1);
+        p.txtClasse = makeProgramTextBox(frame, "txtClasse", twipRect(3975, 1500, 390, 285), 1);
         nameAfter(label4, p.txtClasse);
         p.txtClasse->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         // A typed class would never reach the table; the box only shows it.
