@@ -139,7 +139,7 @@ MainWindow::MainWindow(Dialogs* dialogs, BusyPointer* pointer, QWidget* parent)
 
     buildMenu();
     buildControls();
-    setTabOrder();
+    applyTabOrder();
     installGoldValidator(m_parts);
     wireEvents();
 
@@ -275,7 +275,7 @@ void MainWindow::buildControls()
     p.txtNewName->raise();
 }
 
-void MainWindow::setTabOrder()
+void MainWindow::applyTabOrder()
 {
     const MainParts& p = m_parts;
     const QList<QWidget*> order = {p.txtFichierExt, p.cmdoFic, p.cmdConstruct, m_sprCreat,

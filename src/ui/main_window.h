@@ -44,7 +44,7 @@ protected:
 private:
     void buildControls();
     void buildMenu();
-    void setTabOrder();
+    void applyTabOrder();
     void wireEvents();
 
     MainParts m_parts;
