@@ -33,7 +33,7 @@ struct FilesSession {
         QApplication::processEvents();
         parts().sFichier = bench::tables().largePath;
         cmdConstruct_Click(parts());
-        parts().programFolder = bench::tables().folder;
+        parts().workFolder.path = bench::tables().folder;
         parts().txtNewName->setText(QStringLiteral("Mesure"));
         pristine = parts().sprCache;
     }

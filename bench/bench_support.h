@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editing/dialogs.h"
+#include "editing/seams.h"
 
 #include <QByteArray>
 #include <QString>

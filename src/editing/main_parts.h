@@ -1,8 +1,8 @@
 #pragma once
 
 #include "code_page_choice.h"
-#include "dialogs.h"
 #include "program_text_box.h"
+#include "seams.h"
 #include "tables/grid.h"
 #include "unsaved_changes.h"
 
@@ -51,12 +51,10 @@ struct MainParts {
     QAction* mnu_02 = nullptr; // "&Encodage"
     CodePageMenu mnu_02_items;
 
-    // Platform seams.
+    // The desktop's parts (seams.h): the window's own, or a test's.
     Dialogs* dialogs = nullptr;
     BusyPointer* pointer = nullptr;
-    // Where work files go (files/work_folder.h); tests point it elsewhere.
-    QString programFolder;
-    bool programFolderIsDataFolder = false; // made on the first save, named in its message
+    WorkFolder workFolder; // the window takes files/work_folder.h's choice
 };
 
 } // namespace gildrake

@@ -1,7 +1,7 @@
 #include "unsaved_changes.h"
 
-#include "dialogs.h"
 #include "main_parts.h"
+#include "seams.h"
 
 #include <QDir>
 #include <QFileInfo>

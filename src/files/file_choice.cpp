@@ -38,7 +38,7 @@ void cmdLoad_Click(MainParts& parts)
 {
     // Work files are found where the save puts them.
     chooseFile(parts, QStringLiteral("Fichier de scripts (*TXT*Artraits.scp)") + ArchiveFilter,
-               parts.programFolder);
+               parts.workFolder.path);
 }
 
 } // namespace gildrake

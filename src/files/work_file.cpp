@@ -75,16 +75,16 @@ void cmdCreer_Click(MainParts& parts)
     }
 
     // Never the root: an empty folder means none could take the file.
-    if (parts.programFolder.isEmpty()) {
+    if (parts.workFolder.path.isEmpty()) {
         tell(parts,
              QStringLiteral("Aucun dossier ne peut recevoir le fichier de travail : ni le "
                             "dossier du programme, ni le dossier de données du joueur."),
              MessageIcon::Error);
         return;
     }
-    if (parts.programFolderIsDataFolder)
-        QDir().mkpath(parts.programFolder); // a failure is reported by the save below
-    const QString path = parts.programFolder + QDir::separator() + workFileName(name);
+    if (parts.workFolder.isDataFolder)
+        QDir().mkpath(parts.workFolder.path); // a failure is reported by the save below
+    const QString path = parts.workFolder.path + QDir::separator() + workFileName(name);
 
     if (!mayReplaceWorkFile(parts, path)) {
         parts.txtNewName->setFocus();
@@ -104,8 +104,8 @@ void cmdCreer_Click(MainParts& parts)
     parts.unsaved.markSaved(path);
     QString done = QStringLiteral("Sauvegarde effectuée...");
     // Away from the program, the player must be told where to look.
-    if (parts.programFolderIsDataFolder)
-        done += QStringLiteral("\r\nDossier : ") + QDir::toNativeSeparators(parts.programFolder);
+    if (parts.workFolder.isDataFolder)
+        done += QStringLiteral("\r\nDossier : ") + QDir::toNativeSeparators(parts.workFolder.path);
     tell(parts, done, MessageIcon::Information);
 }
 

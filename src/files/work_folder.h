@@ -1,16 +1,12 @@
 #pragma once
 
+#include "editing/seams.h"
+
 #include <QByteArray>
 #include <QString>
 
 namespace gildrake
 {
-
-// Where "Création du fichier" writes and "Charger un 'spt'" looks first.
-struct WorkFolder {
-    QString path;              // empty when no folder qualifies: every save is refused
-    bool isDataFolder = false; // the player's data folder, made on the first save
-};
 
 // A copy running from its install folder always uses the data folder. Any other copy uses
 // its own folder when that folder's name survives decoding unchanged and a file can be

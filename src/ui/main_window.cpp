@@ -122,9 +122,7 @@ MainWindow::MainWindow(Dialogs* dialogs, BusyPointer* pointer, QWidget* parent)
     }
     m_parts.dialogs = dialogs;
     m_parts.pointer = pointer;
-    const WorkFolder workFolder = workFolderOfThisProgram();
-    m_parts.programFolder = workFolder.path;
-    m_parts.programFolderIsDataFolder = workFolder.isDataFolder;
+    m_parts.workFolder = workFolderOfThisProgram();
 
     // The designed shapes of the four tables.
     for (Grid* hidden : {&m_parts.sprCache, &m_parts.sprSauve}) {

@@ -51,7 +51,7 @@ struct Editing {
         dialogs.pointer = &pointer;
         window = std::make_unique<MainWindow>(&dialogs, &pointer);
         window->Form_Load(); // as on the first show: the list starts empty
-        parts().programFolder = temp.path();
+        parts().workFolder.path = temp.path();
     }
     MainParts& parts() { return window->parts(); }
 

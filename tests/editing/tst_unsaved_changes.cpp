@@ -210,7 +210,7 @@ void UnsavedChangesTest::stateAfterHandler()
         if (handler == "save, no name")
             p.txtNewName->setText(QStringLiteral("  "));
         if (handler == "save, folder missing")
-            p.programFolder = s.temp.filePath(QStringLiteral("absent"));
+            p.workFolder.path = s.temp.filePath(QStringLiteral("absent"));
         if (handler == "save over a foreign file")
             s.writeBytes(workFileName(QStringLiteral("Essai")), "autre\r\n");
         cmdCreer_Click(p);

@@ -48,7 +48,7 @@ struct Bench {
         window = std::make_unique<MainWindow>(&dialogs, &pointer);
         folder = temp.filePath(QStringLiteral("programme"));
         QDir().mkpath(folder);
-        parts().programFolder = folder;
+        parts().workFolder.path = folder;
         dialogs.watched = &parts().sFichier;
     }
     MainParts& parts() { return window->parts(); }

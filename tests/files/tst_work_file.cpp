@@ -126,8 +126,8 @@ void WorkFileTest::savesInTheDataFolder()
     MainParts& p = b.parts();
     b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
     const QString data = b.temp.filePath(QStringLiteral("partage/gildrake"));
-    p.programFolder = data;
-    p.programFolderIsDataFolder = true;
+    p.workFolder.path = data;
+    p.workFolder.isDataFolder = true;
     p.txtNewName->setText(QStringLiteral("Essai"));
 
     cmdCreer_Click(p);
@@ -151,8 +151,8 @@ void WorkFileTest::noFolderForWorkFiles()
     MainParts& p = b.parts();
     b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
     const QString name = QStringLiteral("Sans dossier");
-    p.programFolder.clear();
-    p.programFolderIsDataFolder = true;
+    p.workFolder.path.clear();
+    p.workFolder.isDataFolder = true;
     p.txtNewName->setText(name);
 
     cmdCreer_Click(p);
@@ -320,9 +320,9 @@ void WorkFileTest::failedSave()
     if (why == QLatin1String("under-file")) {
         QFile blocker(b.temp.filePath(QStringLiteral("fichier")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
-        p.programFolder = blocker.fileName() + QStringLiteral("/programme");
+        p.workFolder.path = blocker.fileName() + QStringLiteral("/programme");
     } else if (why == QLatin1String("missing")) {
-        p.programFolder = b.temp.filePath(QStringLiteral("absent"));
+        p.workFolder.path = b.temp.filePath(QStringLiteral("absent"));
     } else {
         cmdCreer_Click(p);
         earlier = readAll(workPath(b, QStringLiteral("Essai")));
@@ -332,9 +332,8 @@ void WorkFileTest::failedSave()
         p.sprCache.setText(3, 2, QStringLiteral("1\t2"));
     }
     QString gridError;
-    QVERIFY(!p.sprCache.save(p.programFolder + QDir::separator() +
-                                 workFileName(QStringLiteral("Essai")),
-                             &gridError));
+    QVERIFY(!p.sprCache.save(
+        p.workFolder.path + QDir::separator() + workFileName(QStringLiteral("Essai")), &gridError));
     QVERIFY(!gridError.isEmpty());
 
     cmdCreer_Click(p);
@@ -346,7 +345,7 @@ void WorkFileTest::failedSave()
     QVERIFY(!m.text.contains(QStringLiteral("Sauvegarde effectuée")));
     QVERIFY2(m.text.contains(gridError), qPrintable(m.text));
     if (earlier.isEmpty()) {
-        QVERIFY(!QFileInfo::exists(p.programFolder));
+        QVERIFY(!QFileInfo::exists(p.workFolder.path));
     } else {
         QCOMPARE(readAll(workPath(b, QStringLiteral("Essai"))), earlier);
         QCOMPARE(b.workFiles().size(), 1); // no temporary file left behind

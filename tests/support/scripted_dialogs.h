@@ -1,18 +1,20 @@
 #pragma once
 
-#include "editing/dialogs.h"
+#include "editing/seams.h"
 
 #include <QStringList>
 
 #include <deque>
 #include <vector>
 
-namespace gildrake::testing {
+namespace gildrake::testing
+{
 
 class RecordingPointer;
 
 // Answers the program's questions from a script and records every one of them.
-class ScriptedDialogs : public Dialogs {
+class ScriptedDialogs : public Dialogs
+{
 public:
     const RecordingPointer* pointer = nullptr; // when set, busyWhenAsked is recorded
     std::vector<bool> busyWhenAsked;
@@ -54,7 +56,8 @@ private:
 };
 
 // Records the pointer's changes so that a test sees when the busy pointer was on.
-class RecordingPointer : public BusyPointer {
+class RecordingPointer : public BusyPointer
+{
 public:
     QStringList calls; // "busy" / "default" in order
     bool busy = false;

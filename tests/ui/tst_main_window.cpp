@@ -341,8 +341,8 @@ void MainWindowTest::grids()
     }
     QCOMPARE(p.sprValeurs.columnCount(), 2);
     // A copy run from its build folder keeps its work files beside it.
-    QCOMPARE(p.programFolder, QCoreApplication::applicationDirPath());
-    QVERIFY(!p.programFolderIsDataFolder);
+    QCOMPARE(p.workFolder.path, QCoreApplication::applicationDirPath());
+    QVERIFY(!p.workFolder.isDataFolder);
     QCOMPARE(p.dialogs, &m_dialogs);
     QCOMPARE(p.pointer, &m_pointer);
 

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+// What a handler asks of the desktop: message boxes and the file-open dialog, the mouse
+// pointer, and the folder that takes work files. The window gives the real ones; tests give
+// their own.
+
 namespace gildrake
 {
 
@@ -74,6 +78,12 @@ public:
 
 private:
     BusyPointer* m_pointer;
+};
+
+// Where "Création du fichier" writes and "Charger un 'spt'" looks first.
+struct WorkFolder {
+    QString path;              // empty when no folder qualifies: every save is refused
+    bool isDataFolder = false; // the player's data folder, made on the first save
 };
 
 } // namespace gildrake
