@@ -7,6 +7,7 @@
 #include "unsaved_changes.h"
 
 #include <QString>
+#include <QtGlobal>
 
 class QAction;
 class QGroupBox;
@@ -17,8 +18,12 @@ namespace gildrake
 {
 
 // What the main window owns, under the names the user's documents give. Every handler
-// takes this by reference; the window builds it and wires its controls' events.
+// takes this by reference; the window builds it and wires its controls' events. A copy
+// would edit tables that no window shows, so there is none.
 struct MainParts {
+    MainParts() = default;
+    Q_DISABLE_COPY_MOVE(MainParts)
+
     // The four tables.
     Grid sprCache;   // working table (hidden)
     Grid sprSauve;   // backup table (hidden)
