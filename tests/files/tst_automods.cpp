@@ -1,13 +1,16 @@
+#include "editing/construction.h"
 #include "files/automods.h"
 #include "files/work_file.h"
 #include "files_support.h"
-#include "tables/blank_text.h"
-#include "tables/trait_layout.h"
 #include "tables/work_file_name.h"
 
 #include <QAction>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <map>
 
 using namespace gildrake;
 using namespace gildrake::testing;
@@ -39,10 +42,8 @@ class AutoModsTest : public QObject
 private slots:
     void frame_data();
     void frame();
-    void ambidexterityGolden();
-    void handColumns_data();
-    void handColumns();
-    void badgeInSavedFile();
+    void golden_data();
+    void golden();
     void tableTooSmall_data();
     void tableTooSmall();
     void badgePerCodePage_data();
@@ -114,85 +115,57 @@ void AutoModsTest::frame()
     QCOMPARE(p.txtOR->text(), QStringLiteral("4242"));
 }
 
-// Every rule of the hand marks, header rows and the last row included, on hand columns 9 and
-// 10; no other cell moves.
-void AutoModsTest::ambidexterityGolden()
+void AutoModsTest::golden_data()
 {
+    QTest::addColumn<QString>("automod");
+    QTest::addColumn<QString>("folder");
+    QStringList cases;
+    QDirIterator it(QStringLiteral(GILDRAKE_GOLDEN), {QStringLiteral("before.txt")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        cases << QFileInfo(it.next()).absolutePath();
+    cases.sort();
+    // A misplaced root must fail, not pass with nothing run.
+    if (cases.isEmpty())
+        QTest::newRow("no golden case") << QString() << QString();
+    for (const QString& folder : cases) {
+        const QString automod = QFileInfo(QFileInfo(folder).absolutePath()).fileName();
+        const QString tag = automod + QLatin1Char('/') + QFileInfo(folder).fileName();
+        QTest::newRow(qPrintable(tag)) << automod << folder;
+    }
+}
+
+// One folder per case, under the AutoMod's own: the game's file as it was (before.txt) and
+// the work file saved once the AutoMod has run on it (after.txt), byte for byte.
+void AutoModsTest::golden()
+{
+    QFETCH(QString, automod);
+    QFETCH(QString, folder);
+    const std::map<QString, Handler> handlers{
+        {QStringLiteral("ambidextrie"), mnu_01_1_Click},
+        {QStringLiteral("medaille_du_courage"), mnu_01_2_Click},
+    };
+    QVERIFY2(handlers.count(automod), qPrintable("no AutoMod named " + automod));
     Bench b;
     MainParts& p = b.parts();
-    b.loadWorkingTable(QStringLiteral("ambidextrie_avant.txt"), 3);
+    const QString game = b.temp.filePath(QStringLiteral("Artraits.txt"));
+    QVERIFY(QFile::copy(folder + QStringLiteral("/before.txt"), game));
+    QFile::setPermissions(game, QFile::ReadOwner | QFile::WriteOwner);
+    p.sFichier = game;
+    cmdConstruct_Click(p);
+    QVERIFY(b.dialogs.messages.empty());
+
+    handlers.at(automod)(p);
+
+    QCOMPARE(b.dialogs.messages.back().text, QStringLiteral("L'AutoMod est appliqué..."));
+    const QString after = folder + QStringLiteral("/after.txt");
     Grid expected;
-    QVERIFY(expected.load(b.copy(QStringLiteral("ambidextrie_apres.txt"))).ok);
-
-    mnu_01_1_Click(p);
-
+    QVERIFY(expected.load(after).ok);
     GILDRAKE_COMPARE_TABLES(p.sprCache, expected);
-    // Again: no permission changes; a spaced mark in the second hand only becomes bare.
-    for (int r = 1; r <= expected.rowCount(); ++r)
-        if (trimSpaces(expected.text(r, 10)) == QLatin1String("x"))
-            expected.setText(r, 10, QStringLiteral("x"));
-    mnu_01_1_Click(p);
-    GILDRAKE_COMPARE_TABLES(p.sprCache, expected);
-}
-
-void AutoModsTest::handColumns_data()
-{
-    QTest::addColumn<int>("colRepere");
-    QTest::addColumn<int>("row");
-    QTest::addColumn<int>("first");
-    QTest::newRow("no second 1, first line") << 0 << 1 << 6;
-    QTest::newRow("no second 1, header line") << 0 << 2 << 6;
-    QTest::newRow("no second 1, artifact") << 0 << 3 << 6;
-    QTest::newRow("anchor 3") << 3 << 4 << 9;
-    QTest::newRow("hands in the last two columns") << 5 << 4 << 11;
-}
-
-void AutoModsTest::handColumns()
-{
-    QFETCH(int, colRepere);
-    QFETCH(int, row);
-    QFETCH(int, first);
-    Bench b;
-    MainParts& p = b.parts();
-    p.sprCache = Grid(4, 12);
-    p.iColRepere = colRepere;
-    p.sprCache.setText(row, first + 1, QStringLiteral(" x"));
-    Grid expected = p.sprCache;
-    expected.setText(row, first, QStringLiteral("x"));
-
-    mnu_01_1_Click(p);
-
-    GILDRAKE_COMPARE_TABLES(p.sprCache, expected);
-}
-
-// The new description reaches the work file byte for byte: LF only inside, the file's own
-// CR LF after it, Windows-1252 like the rest of the file.
-void AutoModsTest::badgeInSavedFile()
-{
-    Bench b;
-    MainParts& p = b.parts();
-    b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
-
-    mnu_01_2_Click(p);
-    QCOMPARE(p.sprCache.text(52, layout::descriptionColumn(12)), Badge);
-    QCOMPARE(p.sprCache.text(52, 11), QStringLiteral("T")); // the class beside it stays
-    p.txtNewName->setText(QStringLiteral("Badge"));
+    p.txtNewName->setText(QStringLiteral("Golden"));
     cmdCreer_Click(p);
-
-    const QByteArray file =
-        readAll(b.folder + QLatin1Char('/') + workFileName(QStringLiteral("Badge")));
-    const QByteArray line52 = "Badge du courage\t5200\t \t \t \t \tx\t \t \t \tT\t"
-                              "\"{M\xE9"
-                              "daille du Courage}\n\nLa m\xE9"
-                              "daille du courage augmente votre Moral de +1\n"
-                              "Et immunise vos troupes contre les sorts d'Esprit.\"\r\n";
-    QVERIFY2(file.contains("\r\n" + line52), file.constData());
-    // Everything else is as the game's file had it.
-    QByteArray original = readAll(dataFile(QStringLiteral("artraits_60.txt")));
-    const qsizetype at = original.indexOf("Badge du courage");
-    const qsizetype end = original.indexOf("\r\n", at) + 2;
-    original.replace(at, end - at, line52);
-    QCOMPARE(file, original);
+    QCOMPARE(readAll(b.folder + QLatin1Char('/') + workFileName(QStringLiteral("Golden"))),
+             readAll(after));
 }
 
 void AutoModsTest::tableTooSmall_data()
