@@ -1,4 +1,4 @@
-#include "editing_harness.h"
+#include "support/window_harness.h"
 
 #include "editing/code_page_choice.h"
 #include "editing/line_store.h"
@@ -16,23 +16,13 @@ using namespace gildrake::testing;
 namespace
 {
 
-// Copies a fixture of tests/fixtures/code_pages into the window's temporary folder.
-QString fixture(Editing& e, const QString& name)
-{
-    const QString path = e.temp.filePath(name);
-    QFile::remove(path);
-    if (!QFile::copy(QStringLiteral(GILDRAKE_FIXTURES "/code_pages/") + name, path))
-        qFatal("cannot copy %s", qPrintable(name));
-    return path;
-}
-
-QAction* item(Editing& e, int n)
+QAction* item(WindowHarness& e, int n)
 {
     return e.window->findChild<QAction*>(QStringLiteral("mnu_02_%1").arg(n));
 }
 
 // The item of each page, as the menu lists them after "Automatique" (item 0).
-QAction* item(Editing& e, CodePage page)
+QAction* item(WindowHarness& e, CodePage page)
 {
     for (const auto& [p, action] : e.parts().mnu_02_items.pages)
         if (p == page)
@@ -40,7 +30,7 @@ QAction* item(Editing& e, CodePage page)
     return nullptr;
 }
 
-QString checkedCaption(Editing& e)
+QString checkedCaption(WindowHarness& e)
 {
     QString checked;
     for (int n = 0; item(e, n); ++n)
@@ -49,7 +39,7 @@ QString checkedCaption(Editing& e)
     return checked;
 }
 
-QString firstName(Editing& e)
+QString firstName(WindowHarness& e)
 {
     return e.parts().sprCreat.text(1, 2);
 }
@@ -70,7 +60,7 @@ private slots:
 
 void CodePageChoiceTest::menu()
 {
-    Editing e;
+    WindowHarness e;
     QMenuBar* bar = e.window->menuBar();
     const QList<QAction*> menus = bar->actions();
     QCOMPARE(menus.size(), 2);
@@ -138,8 +128,8 @@ void CodePageChoiceTest::automaticNamesThePageFound()
     QFETCH(QString, file);
     QFETCH(QString, caption);
     QFETCH(QString, name);
-    Editing e;
-    e.construct(fixture(e, file));
+    WindowHarness e;
+    e.construct(e.copy("code_pages/" + file));
     QCOMPARE(item(e, 0)->text(), caption);
     QCOMPARE(checkedCaption(e), caption);
     QCOMPARE(firstName(e), name);
@@ -149,10 +139,10 @@ void CodePageChoiceTest::automaticNamesThePageFound()
 // The Baltic table, which detection takes for western European, read as the player asks.
 void CodePageChoiceTest::aPageChosenByHandHolds()
 {
-    Editing e;
+    WindowHarness e;
     MainParts& p = e.parts();
-    const QString baltic = fixture(e, "lithuanian_1257.txt");
-    const QString russian = fixture(e, "russian_1251.txt");
+    const QString baltic = e.copy("code_pages/lithuanian_1257.txt");
+    const QString russian = e.copy("code_pages/russian_1251.txt");
 
     // Chosen before any construction: nothing to read again yet, nothing asked.
     item(e, CodePage::Windows1257)->trigger();
@@ -216,9 +206,9 @@ void CodePageChoiceTest::choosingAsksWhenUnsaved_data()
 void CodePageChoiceTest::choosingAsksWhenUnsaved()
 {
     QFETCH(bool, answerYes);
-    Editing e;
+    WindowHarness e;
     MainParts& p = e.parts();
-    e.construct(fixture(e, "russian_1251.txt"));
+    e.construct(e.copy("code_pages/russian_1251.txt"));
     e.select(2);
     p.txtOR->setText(QStringLiteral("10"));
     cmdPlus_Click(p);

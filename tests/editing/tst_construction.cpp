@@ -1,4 +1,4 @@
-#include "editing_harness.h"
+#include "support/window_harness.h"
 
 #include "editing/line_store.h"
 #include "support/lod_archive_writer.h"
@@ -76,10 +76,9 @@ void ConstructionTest::fixtures()
 {
     QFETCH(QString, file);
     QFETCH(QString, nameBox);
-    Editing e;
+    WindowHarness e;
     MainParts& p = e.parts();
-    const QString path = e.temp.filePath(file);
-    QVERIFY(QFile::copy(QStringLiteral(GILDRAKE_FIXTURES "/") + file, path));
+    const QString path = e.copy(file);
     p.txtNewName->setText("avant");
     e.construct(path);
 
@@ -104,7 +103,7 @@ void ConstructionTest::fixtures()
 
 void ConstructionTest::listFollowsTheFile()
 {
-    Editing e;
+    WindowHarness e;
     MainParts& p = e.parts();
     p.cmdCreer->setEnabled(true);
     e.construct(e.write("Artraits.txt", traitTable(Artifacts)));
@@ -134,7 +133,7 @@ void ConstructionTest::listFollowsTheFile()
 
 void ConstructionTest::tablesAreTheFileLoadedTwice()
 {
-    Editing e;
+    WindowHarness e;
     MainParts& p = e.parts();
     const QString longText = QString(600, QLatin1Char('d'));
     QList<Line> artifacts = Artifacts;
@@ -170,7 +169,7 @@ void ConstructionTest::refusesWhatIsNoFile()
 {
     QFETCH(QString, path);
     QFETCH(bool, builtBefore);
-    Editing e;
+    WindowHarness e;
     MainParts& p = e.parts();
     QDir(e.temp.path()).mkdir("dossier");
     if (builtBefore) {
@@ -209,7 +208,7 @@ void ConstructionTest::reportsAFileThatCannotBeRead_data()
 void ConstructionTest::reportsAFileThatCannotBeRead()
 {
     QFETCH(QString, kind);
-    Editing e;
+    WindowHarness e;
     MainParts& p = e.parts();
     e.construct(e.write("Artraits.txt", traitTable(Artifacts)));
     p.sprCache.setText(3, 2, "edit");
@@ -279,7 +278,7 @@ void ConstructionTest::nameBoxFromPath()
 {
     QFETCH(QString, fileName);
     QFETCH(QString, expected);
-    Editing e;
+    WindowHarness e;
     MainParts& p = e.parts();
     const int designedLimit = p.txtNewName->maxLength();
     p.txtNewName->setText("avant");
@@ -301,7 +300,7 @@ void ConstructionTest::nameBoxFromPath()
 
 void ConstructionTest::constructingAgainStartsOver()
 {
-    Editing e;
+    WindowHarness e;
     MainParts& p = e.parts();
     const QString first = e.write("Artraits.txt", traitTable(Artifacts));
     e.construct(first);
@@ -355,7 +354,7 @@ void ConstructionTest::shortFiles()
     QFETCH(QByteArray, bytes);
     QFETCH(int, rows);
     QFETCH(int, anchor);
-    Editing e;
+    WindowHarness e;
     MainParts& p = e.parts();
     p.iColRepere = 9;
     e.construct(e.writeBytes("Artraits.txt", bytes));
@@ -390,11 +389,10 @@ void ConstructionTest::archiveBuildsAsTheLooseFile()
 {
     QFETCH(QString, fixture);
     QFETCH(bool, compressed);
-    QFile source(QStringLiteral(GILDRAKE_FIXTURES "/") + fixture);
-    QVERIFY(source.open(QIODevice::ReadOnly));
-    const QByteArray table = source.readAll();
+    const QByteArray table = readAll(fixturePath(fixture));
+    QVERIFY(!table.isEmpty());
 
-    Editing loose, packed;
+    WindowHarness loose, packed;
     loose.construct(loose.writeBytes(fixture, table));
     const QByteArray archive = lodArchive({{"h3sprite.def", QByteArray(5000, 's'), true},
                                            {"ARTRAITS.TXT", table, compressed},
@@ -442,7 +440,7 @@ void ConstructionTest::badArchiveChangesNothing()
     QFETCH(QByteArray, archive);
     QFETCH(qint64, sparseSize);
     QFETCH(int, error);
-    Editing e;
+    WindowHarness e;
     MainParts& p = e.parts();
     e.construct(e.write("Artraits.txt", traitTable(Artifacts)));
     e.select(4);

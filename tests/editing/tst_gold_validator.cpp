@@ -1,4 +1,4 @@
-#include "editing_harness.h"
+#include "support/window_harness.h"
 
 #include "editing/code_page_choice.h"
 
@@ -25,7 +25,7 @@ namespace
 {
 
 // Builds the window, loads a one-artifact table in the asked encoding and shows the panel.
-void open(Editing& e, const QString& gold, bool utf8)
+void open(WindowHarness& e, const QString& gold, bool utf8)
 {
     const QString name = utf8 ? QStringLiteral("Épée") : QStringLiteral("Epee");
     e.construct(
@@ -60,7 +60,7 @@ void GoldValidatorTest::insertedText()
     QFETCH(bool, utf8);
     QFETCH(QString, inserted);
     QFETCH(bool, accepted);
-    Editing e;
+    WindowHarness e;
     open(e, "1", utf8);
     QLineEdit* box = e.parts().txtOR;
     box->insert(inserted); // the path of typing and pasting: validated, undone when refused
@@ -91,7 +91,7 @@ void GoldValidatorTest::perCodePage()
     QFETCH(int, page);
     QFETCH(QString, held);
     QFETCH(QString, lacking);
-    Editing e;
+    WindowHarness e;
     mnu_02_Click(e.parts(), CodePage(page));
     open(e, "1", false);
     QCOMPARE(e.parts().sprCache.codePage(), CodePage(page));
@@ -106,7 +106,7 @@ void GoldValidatorTest::perCodePage()
 
 void GoldValidatorTest::typingAndPasting()
 {
-    Editing e;
+    WindowHarness e;
     open(e, "1", false);
     QLineEdit* box = e.parts().txtOR;
     QTest::keyClicks(box, "2\"3");
@@ -126,7 +126,7 @@ void GoldValidatorTest::typingAndPasting()
 
 void GoldValidatorTest::programTextStaysEditable()
 {
-    Editing e;
+    WindowHarness e;
     // A quote in the middle of a field is plain text to the reader.
     open(e, "1\"2", false);
     QLineEdit* box = e.parts().txtOR;

@@ -1,4 +1,4 @@
-#include "editing_harness.h"
+#include "support/window_harness.h"
 
 #include "editing/line_store.h"
 #include "tables/trait_layout.h"
@@ -34,12 +34,12 @@ private slots:
     void noSelectedLineTouchesNothing();
 
 private:
-    std::unique_ptr<Editing> e;
+    std::unique_ptr<WindowHarness> e;
 };
 
 void LineStoreTest::init()
 {
-    e = std::make_unique<Editing>();
+    e = std::make_unique<WindowHarness>();
     e->construct(e->write("Artraits.txt", traitTable({Loaded, Other})));
     e->select(1);
 }
@@ -151,7 +151,7 @@ void LineStoreTest::minusUndoesADirectWriteOnItsLineOnly()
 void LineStoreTest::noSelectedLineTouchesNothing()
 {
     // A file with no artifact line: the list is empty and no row is active.
-    Editing two;
+    WindowHarness two;
     MainParts& p = two.parts();
     two.construct(two.writeBytes("Artraits.txt", "l1\r\nNom\tOr\tTete1\tCou1\tC\tD\r\n"));
     QCOMPARE(p.sprCreat.activeRow(), 0);

@@ -1,4 +1,4 @@
-#include "editing_harness.h"
+#include "support/window_harness.h"
 
 #include "editing/line_store.h"
 #include "tables/trait_layout.h"
@@ -50,7 +50,7 @@ void PanelTest::onlyExactXTicks()
 {
     QFETCH(QString, cell);
     QFETCH(QString, box);
-    Editing e;
+    WindowHarness e;
     MainParts& p = e.parts();
     // The case under test in the third slot; the others pin the order of the rows.
     e.construct(
@@ -82,7 +82,7 @@ void PanelTest::blankNamesHideAFilledPanel()
 {
     QFETCH(QString, name);
     QFETCH(bool, shown);
-    Editing e;
+    WindowHarness e;
     MainParts& p = e.parts();
     e.construct(e.write("Artraits.txt", traitTable({{"Avant", "1", "", "", "", "", "A", "d"},
                                                     {"x", "42", "x", " ", "x", "", "K", "d"}})));
@@ -119,7 +119,7 @@ void PanelTest::slotTableFollowsTheWidth()
 {
     QFETCH(QList<Line>, lines);
     QFETCH(QStringList, boxes);
-    Editing e;
+    WindowHarness e;
     MainParts& p = e.parts();
     e.construct(e.write("Artraits.txt", lines));
     QCOMPARE(p.sprValeurs.rowCount(), int(boxes.size()));
@@ -135,7 +135,7 @@ void PanelTest::slotTableFollowsTheWidth()
 // The panel's state table, one event after another on the same window.
 void PanelTest::lineButtonsEventByEvent()
 {
-    Editing e;
+    WindowHarness e;
     MainParts& p = e.parts();
     e.construct(e.write("Artraits.txt", traitTable({{"Anneau", "10", "x", "", "", "", "A", "d"},
                                                     {"Cape", "20", "", "", "", "", "B", "d"}})));
@@ -174,7 +174,7 @@ void PanelTest::lineButtonsEventByEvent()
 
 void PanelTest::minusFollowsTheMarker()
 {
-    Editing e;
+    WindowHarness e;
     MainParts& p = e.parts();
     e.construct(e.write("Artraits.txt", traitTable({{"Anneau", "10", "x", "", "", "", "A", "d"},
                                                     {"Cape", "20", "", "", "", "", "B", "d"}})));
@@ -193,7 +193,7 @@ void PanelTest::minusFollowsTheMarker()
 // Any key release or click refreshes from the active row and drops what was not stored.
 void PanelTest::everyListEventRefreshes()
 {
-    Editing e;
+    WindowHarness e;
     MainParts& p = e.parts();
     e.construct(e.write("Artraits.txt", traitTable({{"Anneau", "10", "x", "", "", "", "A", "d"},
                                                     {"Cape", "20", "", "x", "", "", "B", "d"}})));
@@ -214,7 +214,7 @@ void PanelTest::everyListEventRefreshes()
 
 void PanelTest::refreshBeforeAnyConstruction()
 {
-    Editing e;
+    WindowHarness e;
     MainParts& p = e.parts();
     QCOMPARE(p.sprCreat.activeRow(), 0);
     sprCreat_Click(p, 1, 1);
@@ -228,7 +228,7 @@ void PanelTest::refreshBeforeAnyConstruction()
 
 void PanelTest::programTextsAreNotCut()
 {
-    Editing e;
+    WindowHarness e;
     MainParts& p = e.parts();
     const int goldLimit = p.txtOR->maxLength();
     const int classLimit = p.txtClasse->maxLength();
@@ -263,7 +263,7 @@ void PanelTest::wideTable()
            << "Desc";
     line << "Z"
          << "d";
-    Editing e;
+    WindowHarness e;
     MainParts& p = e.parts();
     e.construct(e.write("Artraits.txt", {{"l1"}, header, line}));
 

@@ -1,11 +1,10 @@
-#include "editing_harness.h"
+#include "support/window_harness.h"
 
 #include "editing/line_store.h"
 #include "editing/unsaved_changes.h"
 #include "files/automods.h"
 #include "files/file_choice.h"
 #include "files/work_file.h"
-#include "tables/work_file_name.h"
 
 #include <QAction>
 #include <QDir>
@@ -44,14 +43,12 @@ int questionsAsked(const ScriptedDialogs& dialogs)
 
 // A window with the 60-artifact fixture constructed, then "constructed" as it is, or with a
 // "panel edit" not stored, that edit "stored" with "C+", or stored and "saved".
-struct Session : Editing {
+struct Session : WindowHarness {
     QString gameFile;
 
     explicit Session(const QString& start)
     {
-        gameFile = temp.filePath(QStringLiteral("Artraits.txt"));
-        if (!QFile::copy(QStringLiteral(GILDRAKE_FIXTURES "/Artraits.txt"), gameFile))
-            qFatal("cannot copy the fixture");
+        gameFile = copy(QStringLiteral("Artraits.txt"));
         construct(gameFile);
         parts().txtNewName->setText(QStringLiteral("Essai"));
         if (start == QLatin1String("panel edit") || start == QLatin1String("stored") ||
@@ -78,7 +75,7 @@ struct Snapshot {
     quint32 colour = 0;
     int activeRow = 0;
 
-    explicit Snapshot(Editing& e)
+    explicit Snapshot(WindowHarness& e)
     {
         MainParts& p = e.parts();
         cache = p.sprCache;
@@ -212,7 +209,7 @@ void UnsavedChangesTest::stateAfterHandler()
         if (handler == "save, folder missing")
             p.workFolder.path = s.temp.filePath(QStringLiteral("absent"));
         if (handler == "save over a foreign file")
-            s.writeBytes(workFileName(QStringLiteral("Essai")), "autre\r\n");
+            s.writeBytes(s.workFilePath(QStringLiteral("Essai")), "autre\r\n");
         cmdCreer_Click(p);
     } else if (handler == "game file chooser") {
         cmdoFic_Click(p);

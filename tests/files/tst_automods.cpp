@@ -1,8 +1,6 @@
-#include "editing/construction.h"
 #include "files/automods.h"
 #include "files/work_file.h"
-#include "files_support.h"
-#include "tables/work_file_name.h"
+#include "support/window_harness.h"
 
 #include <QAction>
 #include <QDirIterator>
@@ -77,7 +75,7 @@ void AutoModsTest::frame()
     QFETCH(Handler, handler);
     QFETCH(QString, question);
     QFETCH(MessageAnswer, answer);
-    Bench b;
+    WindowHarness b;
     MainParts& p = b.parts();
     b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
     QVERIFY(p.sprSauve.load(b.copy(QStringLiteral("artraits_60.txt"))).ok);
@@ -146,13 +144,9 @@ void AutoModsTest::golden()
         {QStringLiteral("medaille_du_courage"), mnu_01_2_Click},
     };
     QVERIFY2(handlers.count(automod), qPrintable("no AutoMod named " + automod));
-    Bench b;
+    WindowHarness b;
     MainParts& p = b.parts();
-    const QString game = b.temp.filePath(QStringLiteral("Artraits.txt"));
-    QVERIFY(QFile::copy(folder + QStringLiteral("/before.txt"), game));
-    QFile::setPermissions(game, QFile::ReadOwner | QFile::WriteOwner);
-    p.sFichier = game;
-    cmdConstruct_Click(p);
+    b.construct(b.copy(folder + QStringLiteral("/before.txt"), QStringLiteral("Artraits.txt")));
     QVERIFY(b.dialogs.messages.empty());
 
     handlers.at(automod)(p);
@@ -164,8 +158,7 @@ void AutoModsTest::golden()
     GILDRAKE_COMPARE_TABLES(p.sprCache, expected);
     p.txtNewName->setText(QStringLiteral("Golden"));
     cmdCreer_Click(p);
-    QCOMPARE(readAll(b.folder + QLatin1Char('/') + workFileName(QStringLiteral("Golden"))),
-             readAll(after));
+    QCOMPARE(readAll(b.workFilePath(QStringLiteral("Golden"))), readAll(after));
 }
 
 void AutoModsTest::tableTooSmall_data()
@@ -207,7 +200,7 @@ void AutoModsTest::tableTooSmall()
     QFETCH(int, rows);
     QFETCH(int, columns);
     QFETCH(QString, message);
-    Bench b;
+    WindowHarness b;
     MainParts& p = b.parts();
     p.sprCache = Grid(rows, columns);
     for (int r = 1; r <= rows; ++r)
@@ -242,7 +235,7 @@ void AutoModsTest::badgePerCodePage_data()
     QTest::newRow("UTF-8") << table << int(CodePage::Utf8) << QString();
     // Too short for row 52 as well: the page is what no table of this edition can change.
     QTest::newRow("Russian table, detected")
-        << QStringLiteral(GILDRAKE_FIXTURES "/code_pages/russian_1251.txt") << -1 << "Windows-1251";
+        << QStringLiteral("code_pages/russian_1251.txt") << -1 << "Windows-1251";
 }
 
 // The French text goes only where the save can write it.
@@ -251,10 +244,10 @@ void AutoModsTest::badgePerCodePage()
     QFETCH(QString, file);
     QFETCH(int, page);
     QFETCH(QString, refusedIn);
-    Bench b;
+    WindowHarness b;
     MainParts& p = b.parts();
-    const QString path = QFileInfo(file).isAbsolute() ? file : b.copy(file);
-    QVERIFY(p.sprCache.load(path, page < 0 ? std::nullopt : std::optional(CodePage(page))).ok);
+    QVERIFY(
+        p.sprCache.load(b.copy(file), page < 0 ? std::nullopt : std::optional(CodePage(page))).ok);
     const Grid before = p.sprCache;
 
     mnu_01_2_Click(p);

@@ -1,5 +1,5 @@
 #include "files/file_choice.h"
-#include "files_support.h"
+#include "support/window_harness.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -51,13 +51,15 @@ void FileChoiceTest::chooser()
     QFETCH(Chooser, click);
     QFETCH(QString, filter);
     QFETCH(bool, opensWhereWorkFilesGo);
-    Bench b;
+    WindowHarness b;
     MainParts& p = b.parts();
     b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
     p.sFichier = QStringLiteral("/avant/Artraits.txt");
     const bool creerEnabled = p.cmdCreer->isEnabled();
     const bool menuEnabled = p.mnu_01->isEnabled();
     const QString cell = p.sprCache.text(52, 12);
+    QStringList seenWhileOpen;
+    b.dialogs.whileFileDialogOpen = [&] { seenWhileOpen << p.sFichier; };
 
     struct Step {
         std::optional<QString> answer; // nullopt: the user cancels
@@ -89,7 +91,7 @@ void FileChoiceTest::chooser()
     QCOMPARE(b.dialogs.fileFolders,
              QStringList(steps.size(), opensWhereWorkFilesGo ? b.folder : QString()));
     // The old path is gone before the dialog shows.
-    QCOMPARE(b.dialogs.seenWhileOpen, QStringList(steps.size(), QString()));
+    QCOMPARE(seenWhileOpen, QStringList(steps.size(), QString()));
 
     // Choosing reads nothing and changes nothing else.
     QVERIFY(b.dialogs.messages.empty());

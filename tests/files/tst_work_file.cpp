@@ -2,7 +2,7 @@
 #include "files/automods.h"
 #include "files/file_choice.h"
 #include "files/work_file.h"
-#include "files_support.h"
+#include "support/window_harness.h"
 #include "tables/blank_text.h"
 #include "tables/work_file_name.h"
 
@@ -18,17 +18,10 @@ namespace
 
 const QString SaveTitle = QStringLiteral("Message système");
 
-QString workPath(const Bench& b, const QString& name)
-{
-    return b.folder + QLatin1Char('/') + workFileName(name);
-}
-
 // The name box only reports focus while its window is the active one.
-void showActive(Bench& b)
+void showActive(WindowHarness& b)
 {
-    b.window->show();
-    b.window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
+    QVERIFY(b.showActive());
     b.parts().cmdCreer->setFocus();
 }
 
@@ -75,7 +68,7 @@ void WorkFileTest::savesUnderTypedName()
 {
     QFETCH(QString, name);
     QFETCH(QString, fileName);
-    Bench b;
+    WindowHarness b;
     MainParts& p = b.parts();
     b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
     p.sFichier = QStringLiteral("/jeu/Artraits.txt");
@@ -87,7 +80,7 @@ void WorkFileTest::savesUnderTypedName()
     QCOMPARE(b.workFiles(), QStringList{fileName});
     // Unedited, the table saves as the game's file was, byte for byte.
     QCOMPARE(readAll(b.folder + QLatin1Char('/') + fileName),
-             readAll(dataFile(QStringLiteral("artraits_60.txt"))));
+             readAll(fixturePath(QStringLiteral("artraits_60.txt"))));
     QCOMPARE(b.dialogs.messages.size(), size_t(1));
     const MessageRequest& m = b.dialogs.messages.front();
     QCOMPARE(m.text, QStringLiteral("Sauvegarde effectuée..."));
@@ -103,7 +96,7 @@ void WorkFileTest::savesUnderTypedName()
 
 void WorkFileTest::savingAgainReplacesTheFile()
 {
-    Bench b;
+    WindowHarness b;
     MainParts& p = b.parts();
     b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
     p.txtNewName->setText(QStringLiteral("Essai"));
@@ -113,7 +106,7 @@ void WorkFileTest::savingAgainReplacesTheFile()
 
     QCOMPARE(b.workFiles().size(), 1);
     Grid back;
-    QVERIFY(back.load(workPath(b, QStringLiteral("Essai"))).ok);
+    QVERIFY(back.load(b.workFilePath(QStringLiteral("Essai"))).ok);
     GILDRAKE_COMPARE_TABLES(back, p.sprCache);
     QCOMPARE(b.dialogs.messages.size(), size_t(2));
 }
@@ -122,7 +115,7 @@ void WorkFileTest::savingAgainReplacesTheFile()
 // folder, made on the first save, and says where.
 void WorkFileTest::savesInTheDataFolder()
 {
-    Bench b;
+    WindowHarness b;
     MainParts& p = b.parts();
     b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
     const QString data = b.temp.filePath(QStringLiteral("partage/gildrake"));
@@ -147,7 +140,7 @@ void WorkFileTest::savesInTheDataFolder()
 // No usable folder at all: refused, and nothing lands at the root or the current folder.
 void WorkFileTest::noFolderForWorkFiles()
 {
-    Bench b;
+    WindowHarness b;
     MainParts& p = b.parts();
     b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
     const QString name = QStringLiteral("Sans dossier");
@@ -184,16 +177,16 @@ void WorkFileTest::replacingAFileOfAnotherSession()
     QFETCH(QString, origin);
     QFETCH(bool, answerYes);
     QFETCH(bool, asks);
-    Bench b;
+    WindowHarness b;
     MainParts& p = b.parts();
     showActive(b);
-    const QString path = workPath(b, QStringLiteral("Essai"));
+    const QString path = b.workFilePath(QStringLiteral("Essai"));
     if (origin == QLatin1String("written")) {
         b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
         p.txtNewName->setText(QStringLiteral("Essai"));
         cmdCreer_Click(p);
     } else {
-        QVERIFY(QFile::copy(dataFile(QStringLiteral("artraits_60.txt")), path));
+        QVERIFY(QFile::copy(fixturePath(QStringLiteral("artraits_60.txt")), path));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         if (origin == QLatin1String("foreign")) {
             b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
@@ -274,7 +267,7 @@ void WorkFileTest::refusedName()
 {
     QFETCH(QString, name);
     QFETCH(QString, shown);
-    Bench b;
+    WindowHarness b;
     MainParts& p = b.parts();
     b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
     showActive(b);
@@ -312,7 +305,7 @@ void WorkFileTest::failedSave_data()
 void WorkFileTest::failedSave()
 {
     QFETCH(QString, why);
-    Bench b;
+    WindowHarness b;
     MainParts& p = b.parts();
     b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
     p.txtNewName->setText(QStringLiteral("Essai"));
@@ -325,7 +318,7 @@ void WorkFileTest::failedSave()
         p.workFolder.path = b.temp.filePath(QStringLiteral("absent"));
     } else {
         cmdCreer_Click(p);
-        earlier = readAll(workPath(b, QStringLiteral("Essai")));
+        earlier = readAll(b.workFilePath(QStringLiteral("Essai")));
         QVERIFY(!earlier.isEmpty());
         b.dialogs.messages.clear();
         // A tab inside a cell would split it in two on the way back.
@@ -347,7 +340,7 @@ void WorkFileTest::failedSave()
     if (earlier.isEmpty()) {
         QVERIFY(!QFileInfo::exists(p.workFolder.path));
     } else {
-        QCOMPARE(readAll(workPath(b, QStringLiteral("Essai"))), earlier);
+        QCOMPARE(readAll(b.workFilePath(QStringLiteral("Essai"))), earlier);
         QCOMPARE(b.workFiles().size(), 1); // no temporary file left behind
     }
 }
@@ -356,7 +349,7 @@ void WorkFileTest::failedSave()
 // whole, and so does its name.
 void WorkFileTest::roundTrip()
 {
-    Bench b;
+    WindowHarness b;
     MainParts& p = b.parts();
     b.dialogs.files.push_back(b.copy(QStringLiteral("artraits_60.txt"), "Artraits.txt"));
     cmdoFic_Click(p);
@@ -370,7 +363,7 @@ void WorkFileTest::roundTrip()
 
     p.txtNewName->clear();
     p.sprCache.setText(3, 1, QStringLiteral("perdu"));
-    const QString path = workPath(b, QStringLiteral(" Essai 1 "));
+    const QString path = b.workFilePath(QStringLiteral(" Essai 1 "));
     b.dialogs.files.push_back(path);
     cmdLoad_Click(p);
     // The pattern that chooser offers first lists the file.

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace gildrake::testing
@@ -23,8 +24,9 @@ public:
     QStringList fileTitles;
     QStringList fileFilters;
     QStringList fileFolders;
-    std::deque<QString> files; // next paths "chosen" in the file dialog
-    QString heldFile;          // what a cancelled dialog reports
+    std::deque<QString> files;                 // next paths "chosen" in the file dialog
+    QString heldFile;                          // what a cancelled dialog reports
+    std::function<void()> whileFileDialogOpen; // runs as if the dialog were on screen
 
     MessageAnswer message(const MessageRequest& request) override
     {
@@ -44,6 +46,8 @@ public:
         fileTitles << title;
         fileFilters << filter;
         fileFolders << startFolder;
+        if (whileFileDialogOpen)
+            whileFileDialogOpen();
         if (!files.empty()) {
             heldFile = files.front();
             files.pop_front();

@@ -1,4 +1,4 @@
-#include "editing/editing_harness.h"
+#include "support/window_harness.h"
 #include "tables/trait_layout.h"
 #include "ui/grid_view.h"
 
@@ -49,16 +49,14 @@ QList<Line> gestureTable()
 }
 
 // The main window on screen and active, so that clicks give focus as they do for a player.
-struct Screen : Editing {
+struct Screen : WindowHarness {
     GridView* list;
     GridView* slotTable;
 
     Screen() : list(window->sprCreatView()), slotTable(window->sprValeursView())
     {
         construct(write("Artraits.txt", gestureTable()));
-        window->show();
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window.get()))
+        if (!showActive())
             qFatal("the main window never became active");
     }
 

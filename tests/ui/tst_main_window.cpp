@@ -1,4 +1,4 @@
-#include "support/scripted_dialogs.h"
+#include "support/window_harness.h"
 #include "ui/main_window.h"
 
 #include <QAccessible>
@@ -44,20 +44,20 @@ private slots:
 private:
     QWidget* control(const QString& name) const;
 
-    testing::ScriptedDialogs m_dialogs;
-    testing::RecordingPointer m_pointer;
+    std::unique_ptr<testing::WindowHarness> m_harness;
     MainWindow* m_window = nullptr;
 };
 
 void MainWindowTest::init()
 {
-    m_window = new MainWindow(&m_dialogs, &m_pointer);
+    m_harness = std::make_unique<testing::WindowHarness>(testing::WindowHarness::Start::Designed);
+    m_window = m_harness->window.get();
 }
 
 void MainWindowTest::cleanup()
 {
-    delete m_window;
     m_window = nullptr;
+    m_harness.reset();
 }
 
 QWidget* MainWindowTest::control(const QString& name) const
@@ -343,8 +343,8 @@ void MainWindowTest::grids()
     // A copy run from its build folder keeps its work files beside it.
     QCOMPARE(p.workFolder.path, QCoreApplication::applicationDirPath());
     QVERIFY(!p.workFolder.isDataFolder);
-    QCOMPARE(p.dialogs, &m_dialogs);
-    QCOMPARE(p.pointer, &m_pointer);
+    QCOMPARE(p.dialogs, &m_harness->dialogs);
+    QCOMPARE(p.pointer, &m_harness->pointer);
 
     struct Headers {
         const char* name;
