@@ -231,12 +231,15 @@ void ConstructionTest::reportsAFileThatCannotBeRead()
     e.construct(path);
 
     // The reader's own account of the failure, shown as it is.
-    const QString expected =
-        kind == "big" ? QStringLiteral("Le fichier est trop volumineux pour être ouvert : %1 "
-                                       "(256 Mio au plus).")
-                            .arg(path)
-                      : QStringLiteral("Impossible de lire le fichier : erreur de lecture ou "
-                                       "d'écriture sur le support.");
+    QString expected = QStringLiteral("Impossible de lire le fichier : erreur de lecture ou "
+                                      "d'écriture sur le support.");
+    if (kind == "big")
+        expected = QStringLiteral("Le fichier est trop volumineux pour être ouvert : %1 "
+                                  "(256 Mio au plus).")
+                       .arg(path);
+    else if (kind == "shape") // three times 2 MiB and 30 MiB
+        expected = QStringLiteral("Le fichier compte trop de cellules ou de lignes pour être "
+                                  "ouvert : les lire demanderait plus de 36 Mio de mémoire.");
     expectSystemError(e.dialogs, expected);
     QCOMPARE(e.pointer.calls, QStringList({"busy", "default"}));
     QCOMPARE(e.dialogs.busyWhenAsked, std::vector<bool>{false});
