@@ -143,10 +143,10 @@ void ConstructionTest::tablesAreTheFileLoadedTwice()
 
     // What the working table would hold after load, capacity 600 on the last column, load.
     Grid reference = p.sprCache;
-    QVERIFY(reference.load(path).ok);
+    QVERIFY(reference.load(path).ok());
     for (int r = 1; r <= reference.rowCount(); ++r)
         reference.setTextCapacity(r, reference.columnCount(), 600);
-    QVERIFY(reference.load(path).ok);
+    QVERIFY(reference.load(path).ok());
 
     e.construct(path);
     QCOMPARE(tableDifference(p.sprCache, reference), QString());
@@ -315,7 +315,7 @@ void ConstructionTest::constructingAgainStartsOver()
 
     e.construct(first);
     Grid fresh;
-    QVERIFY(fresh.load(first).ok);
+    QVERIFY(fresh.load(first).ok());
     for (int r = 1; r <= fresh.rowCount(); ++r)
         for (int c = 1; c <= fresh.columnCount(); ++c)
             QCOMPARE(p.sprCache.text(r, c), fresh.text(r, c));

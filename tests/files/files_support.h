@@ -66,9 +66,9 @@ struct Bench {
     // Puts a data file straight into the working table, as a construction would.
     void loadWorkingTable(const QString& name, int colRepere = 3)
     {
-        const LoadResult r = parts().sprCache.load(copy(name));
-        if (!r.ok)
-            qFatal("cannot load %s: %s", qPrintable(name), qPrintable(r.error));
+        const FileResult r = parts().sprCache.load(copy(name));
+        if (!r.ok())
+            qFatal("cannot load %s: %s", qPrintable(name), qPrintable(r.text));
         parts().iColRepere = colRepere;
     }
     QStringList workFiles() const

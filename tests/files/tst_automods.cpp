@@ -77,7 +77,7 @@ void AutoModsTest::frame()
     Bench b;
     MainParts& p = b.parts();
     b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
-    QVERIFY(p.sprSauve.load(b.copy(QStringLiteral("artraits_60.txt"))).ok);
+    QVERIFY(p.sprSauve.load(b.copy(QStringLiteral("artraits_60.txt"))).ok());
     p.txtOR->setText(QStringLiteral("4242"));
     const Grid before = p.sprCache;
     b.dialogs.answers.push_back(answer);
@@ -120,7 +120,7 @@ void AutoModsTest::ambidexterityGolden()
     MainParts& p = b.parts();
     b.loadWorkingTable(QStringLiteral("ambidextrie_avant.txt"), 3);
     Grid expected;
-    QVERIFY(expected.load(b.copy(QStringLiteral("ambidextrie_apres.txt"))).ok);
+    QVERIFY(expected.load(b.copy(QStringLiteral("ambidextrie_apres.txt"))).ok());
 
     mnu_01_1_Click(p);
 
@@ -279,7 +279,7 @@ void AutoModsTest::badgePerCodePage()
     Bench b;
     MainParts& p = b.parts();
     const QString path = QFileInfo(file).isAbsolute() ? file : b.copy(file);
-    QVERIFY(p.sprCache.load(path, page < 0 ? std::nullopt : std::optional(CodePage(page))).ok);
+    QVERIFY(p.sprCache.load(path, page < 0 ? std::nullopt : std::optional(CodePage(page))).ok());
     const Grid before = p.sprCache;
 
     mnu_01_2_Click(p);
@@ -291,7 +291,7 @@ void AutoModsTest::badgePerCodePage()
         QCOMPARE(m.icon, MessageIcon::Information);
         QCOMPARE(p.sprCache.text(52, 12), Badge);
         QByteArray bytes;
-        QVERIFY(p.sprCache.toBytes(&bytes));
+        QVERIFY(p.sprCache.toBytes(&bytes).ok());
         return;
     }
     QCOMPARE(m.text, QStringLiteral("Le tableau chargé est lu en %1 : cette page de code n'a pas "

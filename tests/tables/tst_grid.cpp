@@ -155,7 +155,7 @@ private slots:
 
         // A load keeps the capacities of cells that still exist, and cuts nothing.
         QByteArray bytes = "a\t" + QByteArray(700, 'b') + "\r\nc\td\r\n";
-        QVERIFY(g.loadBytes(bytes).ok);
+        QVERIFY(g.loadBytes(bytes).ok());
         QCOMPARE(g.textCapacity(1, 1), 3);
         QCOMPARE(g.textCapacity(1, 2), 60);
         QCOMPARE(g.text(1, 2).size(), 700);
@@ -169,7 +169,7 @@ private slots:
         g.setLocked(1, 2);
         g.makeCheckBox(1, 3, "Autorisation");
         g.setTextCapacity(2, 2, 600);
-        QVERIFY(g.loadBytes("a\tb\tc\r\nd\te\tf\r\n").ok);
+        QVERIFY(g.loadBytes("a\tb\tc\r\nd\te\tf\r\n").ok());
         QCOMPARE(g.backColor(1, 1), Grid::DefaultBackColor);
         QVERIFY(!g.isLocked(1, 2));
         QVERIFY(!g.isCheckBox(1, 3));
@@ -196,9 +196,9 @@ private slots:
         QCOMPARE(g.activeRow(), 0);
         g.setRowCount(4);
         QCOMPARE(g.activeRow(), 1);
-        QVERIFY(g.loadBytes("").ok);
+        QVERIFY(g.loadBytes("").ok());
         QCOMPARE(g.activeRow(), 0);
-        QVERIFY(g.loadBytes("a\nb\n").ok);
+        QVERIFY(g.loadBytes("a\nb\n").ok());
         QCOMPARE(g.activeRow(), 1);
     }
 
@@ -228,15 +228,15 @@ private slots:
                 g.setLocked(2, 1);
             }
             QCOMPARE(rec.events, QStringList({"about"}));
-            QVERIFY(g.loadBytes("x\ty\r\n").ok);
+            QVERIFY(g.loadBytes("x\ty\r\n").ok());
         }
         QCOMPARE(rec.events, QStringList({"about", "reset"}));
         rec.events.clear();
 
-        QVERIFY(g.loadBytes("p\tq\r\n").ok);
+        QVERIFY(g.loadBytes("p\tq\r\n").ok());
         QCOMPARE(rec.events, QStringList({"about", "reset"}));
         rec.events.clear();
-        QVERIFY(!g.load("/nonexistent/Artraits.txt").ok);
+        QVERIFY(!g.load("/nonexistent/Artraits.txt").ok());
         QVERIFY(rec.events.isEmpty());
     }
 
@@ -270,7 +270,7 @@ private slots:
     void textTestsOnLoadedAndEditedCells()
     {
         Grid g;
-        QVERIFY(g.loadBytes("x\t \t\tcaf\xe9\r\n").ok);
+        QVERIFY(g.loadBytes("x\t \t\tcaf\xe9\r\n").ok());
         QVERIFY(g.textEquals(1, 1, QLatin1StringView("x")));
         QVERIFY(!g.textEquals(1, 2, QLatin1StringView("x")));
         QVERIFY(g.textEquals(1, 2, QLatin1StringView(" ")));
