@@ -76,8 +76,8 @@ public:
             m_dense.swap(moved);
         } else if (!m_sparse.empty()) {
             std::unordered_map<size_t, T> moved;
-            for (auto& [index, v] : m_sparse)
-                keep(index, [&](size_t to) { moved.emplace(to, std::move(v)); });
+            for (auto& entry : m_sparse)
+                keep(entry.first, [&](size_t to) { moved.emplace(to, std::move(entry.second)); });
             m_sparse.swap(moved);
         }
     }
