@@ -38,8 +38,9 @@ public:
             return;
         }
         m_sparse[cell] = std::move(value);
-        // A map entry costs several values: past one cell in eight, one value each is cheaper.
-        if (m_sparse.size() > cellCount / 8 + 16) {
+        // A map entry costs several values, and more while the map grows: past one cell in
+        // sixty-four, one value per cell is cheaper.
+        if (m_sparse.size() > cellCount / 64 + 16) {
             m_dense.assign(cellCount, m_default);
             for (auto& [index, v] : m_sparse)
                 m_dense[index] = std::move(v);

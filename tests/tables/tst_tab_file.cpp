@@ -667,12 +667,12 @@ private slots:
     {
         // No 16-bit limit anywhere.
         QByteArray bytes;
-        for (int r = 1; r <= 100000; ++r)
+        for (int r = 1; r <= 200000; ++r)
             bytes += "n" + QByteArray::number(r) + "\t500\tx\t \r\n";
         Grid g;
         QVERIFY(g.loadBytes(bytes).ok());
-        QCOMPARE(g.rowCount(), 100000);
-        QCOMPARE(g.text(100000, 1), "n100000");
+        QCOMPARE(g.rowCount(), 200000);
+        QCOMPARE(g.text(200000, 1), "n200000");
         QCOMPARE(g.text(40000, 3), "x");
         QByteArray out;
         QVERIFY(g.toBytes(&out).ok());
