@@ -13,7 +13,7 @@ namespace gildrake
 namespace
 {
 
-// One-character cells ("x", " ", "1", "0") are most of a trait table: they share these
+// One-character cells (the cell values, and letters) are most of a trait table: they share these
 // strings instead of allocating one each.
 const QString& asciiString(char c)
 {

@@ -57,7 +57,7 @@ public:
     QString text(int row, int col) const;
     void setText(int row, int col, const QString& text); // also on a locked cell
     void setText(int row, int col, QLatin1StringView text);
-    // Cheaper than text() == s for the hot one-character tests (the cell values).
+    // Cheaper than text() == s for the hot one-character tests (cells::SlotAllowed, ...).
     bool textEquals(int row, int col, QLatin1StringView s) const;
     bool isEmptyText(int row, int col) const;
 
