@@ -123,13 +123,17 @@ void Grid::setColumnCount(int n)
 
 void Grid::reshape(int rows, int cols)
 {
-    detachCells();
+    if (m_parsed)
+        detachCells();
     const int oldRows = m_rows;
     const int oldCols = m_cols;
     const bool shrinks = rows < oldRows || cols != oldCols;
-    relayout(m_cells, oldRows, oldCols, rows, cols, CellSlice{});
-    if (m_cells.size() != size_t(rows) * size_t(cols))
-        m_cells.assign(size_t(rows) * size_t(cols), CellSlice{});
+    // No cells held means every cell is empty, and stays so at any size.
+    if (!m_cells.empty()) {
+        relayout(m_cells, oldRows, oldCols, rows, cols, CellSlice{});
+        if (m_cells.size() != size_t(rows) * size_t(cols))
+            m_cells.assign(size_t(rows) * size_t(cols), CellSlice{});
+    }
     m_colors.reshape(oldRows, oldCols, rows, cols);
     m_flags.reshape(oldRows, oldCols, rows, cols);
     m_labels.reshape(oldRows, oldCols, rows, cols);
@@ -138,7 +142,8 @@ void Grid::reshape(int rows, int cols)
         m_columnCapacities.resize(size_t(cols), DefaultTextCapacity);
     if (m_shown.col > cols)
         m_shown = {};
-    m_fieldCounts.resize(size_t(rows), 0);
+    if (!m_fieldCounts.empty())
+        m_fieldCounts.resize(size_t(rows), 0);
     m_rows = rows;
     m_cols = cols;
     m_activeRow = activeRowFor(m_activeRow == 0 ? 1 : m_activeRow, rows);
@@ -158,9 +163,18 @@ void Grid::reshape(int rows, int cols)
 
 void Grid::detachCells()
 {
-    if (!m_cells.empty() || !m_parsed)
+    if (!m_cells.empty())
         return;
-    m_cells = m_parsed->cells;
+    m_cells.resize(cellCount());
+    if (!m_parsed)
+        return;
+    // One slice per cell from here on: edited cells have no start in the file.
+    for (int r = 1; r <= m_rows; ++r) {
+        for (int c = 1; c <= m_cols; ++c)
+            m_cells[index(r, c)] = m_parsed->slice(r, c);
+    }
+    if (m_fieldCounts.empty())
+        m_fieldCounts = m_parsed->fieldCounts;
     m_parsed.reset();
 }
 
@@ -171,32 +185,31 @@ QString Grid::decode(const char* data, qsizetype size) const
     return codec::decode(m_form.page, data, size);
 }
 
-const CellSlice* Grid::shownSlice(int row) const
+CellSlice Grid::shownSlice(int row) const
 {
     const ParsedTable& source = *m_shown.source;
     const int sourceRow = row + m_shown.rowOffset;
     if (sourceRow < 1 || sourceRow > source.rows || m_shown.sourceColumn > source.columns)
-        return nullptr;
-    return &source.cells[size_t(sourceRow - 1) * size_t(source.columns) +
-                         size_t(m_shown.sourceColumn - 1)];
+        return {};
+    return source.slice(sourceRow, m_shown.sourceColumn);
 }
 
 QString Grid::shownText(int row) const
 {
-    const CellSlice* slice = shownSlice(row);
-    if (!slice || slice->length == 0)
+    const CellSlice slice = shownSlice(row);
+    if (slice.length == 0)
         return {};
-    const char* data = m_shown.source->bytes.constData() + slice->offset;
-    if (slice->length == 1 && static_cast<unsigned char>(*data) < 128)
+    const char* data = m_shown.source->bytes.constData() + slice.offset;
+    if (slice.length == 1 && static_cast<unsigned char>(*data) < 128)
         return asciiString(*data);
-    return codec::decode(m_shown.source->form.page, data, qsizetype(slice->length));
+    return codec::decode(m_shown.source->form.page, data, qsizetype(slice.length));
 }
 
 QString Grid::text(int row, int col) const
 {
     if (!inRange(row, col))
         return {};
-    const CellSlice& cell = cellData()[index(row, col)];
+    const CellSlice cell = cellAt(row, col);
     if (cell.length & StringFlag)
         return m_strings[cell.offset];
     if (col == m_shown.col)
@@ -252,9 +265,11 @@ void Grid::showColumnOf(int col, const Grid& source, int sourceColumn, int first
         return;
     }
     // Unedited: its parse never changes, so the texts can be read from it when shown.
-    detachCells();
-    for (int r = 1; r <= m_rows; ++r)
-        m_cells[index(r, col)] = CellSlice{};
+    if (!m_cells.empty() || m_parsed) {
+        detachCells();
+        for (int r = 1; r <= m_rows; ++r)
+            m_cells[index(r, col)] = CellSlice{};
+    }
     m_shown = {col, source.m_parsed, sourceColumn, firstSourceRow - 1};
 }
 
@@ -262,7 +277,7 @@ bool Grid::textEquals(int row, int col, QLatin1StringView s) const
 {
     if (!inRange(row, col))
         return s.isEmpty();
-    const CellSlice& cell = cellData()[index(row, col)];
+    const CellSlice cell = cellAt(row, col);
     if (cell.length & StringFlag)
         return m_strings[cell.offset] == s;
     // ASCII reads the same in every code page, so the bytes can be compared directly.
@@ -276,13 +291,11 @@ bool Grid::isEmptyText(int row, int col) const
 {
     if (!inRange(row, col))
         return true;
-    const CellSlice& cell = cellData()[index(row, col)];
+    const CellSlice cell = cellAt(row, col);
     if (cell.length & StringFlag)
         return m_strings[cell.offset].isEmpty();
-    if (col == m_shown.col) {
-        const CellSlice* slice = shownSlice(row);
-        return !slice || slice->length == 0;
-    }
+    if (col == m_shown.col)
+        return shownSlice(row).length == 0;
     return cell.length == 0;
 }
 
@@ -395,7 +408,7 @@ void Grid::adopt(std::shared_ptr<const ParsedTable> table)
     m_bytes = table->bytes;
     m_cells = {}; // the shared parse's cells serve until the first change
     m_strings.clear();
-    m_fieldCounts = table->fieldCounts;
+    m_fieldCounts = {}; // the parse's serve until the shape changes
     m_shown = {};
     m_colors.clear();
     m_flags.clear();

@@ -124,14 +124,18 @@ public:
     // The first `count` cells of a row, in order: f(col, StoredCell), until f returns false.
     template <class F> bool forEachStoredCell(int row, int count, F&& f) const
     {
-        const CellSlice* cells = cellData() + size_t(row - 1) * size_t(m_cols);
         for (int c = 1; c <= count; ++c) {
-            if (!f(c, stored(cells[c - 1], row, c)))
+            if (!f(c, stored(cellAt(row, c), row, c)))
                 return false;
         }
         return true;
     }
-    int fieldCount(int row) const { return m_fieldCounts[size_t(row - 1)]; }
+    int fieldCount(int row) const
+    {
+        if (!m_fieldCounts.empty())
+            return m_fieldCounts[size_t(row - 1)];
+        return m_parsed ? m_parsed->fieldCounts[size_t(row - 1)] : 0;
+    }
     QByteArrayView fileBytes() const { return m_bytes; }
 
     // Suspends change notifications; the outermost end sends one reset.
@@ -178,11 +182,14 @@ private:
     void store(int row, int col, const QString& text);
     QString decode(const char* data, qsizetype size) const;
     QString shownText(int row) const;
-    const CellSlice* shownSlice(int row) const;
-    // Until its first change a loaded grid reads the cells of the shared parse.
-    const CellSlice* cellData() const
+    CellSlice shownSlice(int row) const;
+    // Until its first change a loaded grid reads the cells of the shared parse, and a grid
+    // built by hand holds no cells until a text is set.
+    CellSlice cellAt(int row, int col) const
     {
-        return m_cells.empty() && m_parsed ? m_parsed->cells.data() : m_cells.data();
+        if (!m_cells.empty())
+            return m_cells[index(row, col)];
+        return m_parsed ? m_parsed->slice(row, col) : CellSlice{};
     }
     void detachCells();
 
@@ -191,7 +198,7 @@ private:
     int m_activeRow = 0;
     QByteArray m_bytes; // the file as read, shared between copies
     // The parse the content was loaded from, shared by every grid that loaded the same file;
-    // its cells serve while m_cells is empty.
+    // its cells and field counts serve while m_cells and m_fieldCounts are empty.
     std::shared_ptr<const ParsedTable> m_parsed;
     std::vector<CellSlice> m_cells;
     std::vector<QString> m_strings;

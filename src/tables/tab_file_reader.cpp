@@ -25,10 +25,10 @@ namespace
 {
 
 // What a construction costs the program at most, measured on tables of every shape: each
-// row's field counts and list row (with the view's section); each cell's slice, shared by both
-// tables; each column's row of the slot table.
+// row's field counts and list row (with the view's section); where each cell starts, shared by
+// both tables; each column's row of the slot table.
 constexpr qint64 RowCost = 48;
-constexpr qint64 CellCost = 10;
+constexpr qint64 CellCost = 6;
 constexpr qint64 ColumnCost = 160;
 constexpr qint64 MiB = 1024 * 1024;
 
@@ -229,25 +229,30 @@ struct Counter {
     }
 };
 
-// Writes each field's slice straight into the dense cells that the count sized.
+// Writes where each field starts, and where each row ends, straight into the arrays that the
+// count sized.
 struct Filler {
-    CellSlice* cells;
+    quint32* starts;
+    quint32* rowEnds;
     int* fieldCounts;
     qint64 rows;
     qint64 cols;
     qint64 row = 0;
     qint64 col = 0;
+    qint64 lastEnd = 0;
 
     bool field(qint64 begin, qint64 end)
     {
         if (row >= rows || col >= cols)
             return false;
-        cells[row * cols + col] = CellSlice{quint32(begin), quint32(end - begin)};
+        starts[row * cols + col] = quint32(begin);
+        lastEnd = end;
         ++col;
         return true;
     }
     bool rowEnd()
     {
+        rowEnds[row] = quint32(lastEnd);
         fieldCounts[row++] = int(col);
         col = 0;
         return true;
@@ -344,9 +349,11 @@ ReadTable readTable(const QByteArray& bytes, std::optional<CodePage> page)
     auto table = std::make_shared<ParsedTable>();
     table->rows = int(counter.rows);
     table->columns = int(counter.widest);
-    table->cells.resize(size_t(counter.rows * counter.widest));
+    table->starts.resize(size_t(counter.rows * counter.widest));
+    table->rowEnds.resize(size_t(counter.rows));
     table->fieldCounts.resize(size_t(counter.rows));
-    Filler filler{table->cells.data(), table->fieldCounts.data(), counter.rows, counter.widest};
+    Filler filler{table->starts.data(), table->rowEnds.data(), table->fieldCounts.data(),
+                  counter.rows, counter.widest};
     if (!cutInMemory(d, start, n, crlf, filler, &finalLineEnd) || filler.row != counter.rows)
         qFatal("tab file reader: the second cut disagrees with the first");
     table->bytes = bytes;

@@ -29,14 +29,28 @@ struct TableForm {
     bool finalLineEnd = true;
 };
 
-// A tab file cut into rows and cells. Nothing is decoded: every cell is a slice of the bytes.
+// A tab file cut into rows and cells. Nothing is decoded: every cell is a slice of the bytes,
+// found from where its field starts (four bytes a cell) and where its row ends.
 struct ParsedTable {
     QByteArray bytes;
     int rows = 0;
     int columns = 0;              // the widest row's fields
-    std::vector<CellSlice> cells; // rows times columns, row after row; missing cells empty
+    std::vector<quint32> starts;  // rows times columns, row after row; past a row's fields unused
+    std::vector<quint32> rowEnds; // per row, where its last field ends
     std::vector<int> fieldCounts; // per row, the fields it was read with
     TableForm form;
+
+    // Rows and columns from 1, within the counts; a cell past its row's fields is empty.
+    CellSlice slice(int row, int col) const
+    {
+        const int fields = fieldCounts[size_t(row - 1)];
+        if (col > fields)
+            return {};
+        const size_t i = size_t(row - 1) * size_t(columns) + size_t(col - 1);
+        const quint32 begin = starts[i];
+        const quint32 end = col < fields ? starts[i + 1] - 1 : rowEnds[size_t(row - 1)];
+        return {begin, end - begin};
+    }
 };
 
 struct ReadTable {

@@ -4,6 +4,7 @@
 #include "tables/grid.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTest>
 
@@ -137,6 +138,16 @@ private slots:
         QCOMPARE(text.size(), bytes.size());
         QCOMPARE(std::set<QChar>(text.begin(), text.end()).size(), size_t(bytes.size()));
         QVERIFY(g.canEncode(text));
+        // Each defined byte reads as ICU reads it; an undefined one as its own number.
+        QStringDecoder icu(qPrintable(codePageName(page).toLower()));
+        QVERIFY(icu.isValid());
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const QString expected = icu.decode(bytes.sliced(i, 1));
+            const char16_t u = expected.size() == 1 && expected[0].unicode() != 0xFFFD
+                                   ? expected[0].unicode()
+                                   : char16_t(static_cast<unsigned char>(bytes[i]));
+            QCOMPARE(text[i].unicode(), u);
+        }
         g.setText(1, 1, text); // written through the encoder, not copied
         QByteArray saved;
         const FileResult written = g.toBytes(&saved);
