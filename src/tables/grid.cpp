@@ -67,13 +67,25 @@ Grid::Grid(int rows, int cols)
     reshape(std::max(rows, 0), std::max(cols, 0));
 }
 
+std::unique_ptr<quint32[], Grid::Free> Grid::copyEdits(const Grid& other)
+{
+    if (!other.m_edits)
+        return nullptr;
+    const size_t bytes = other.cellCount() * sizeof(quint32);
+    std::unique_ptr<quint32[], Free> edits(static_cast<quint32*>(std::malloc(bytes)));
+    if (!edits)
+        qFatal("out of memory copying a table");
+    std::memcpy(edits.get(), other.m_edits.get(), bytes);
+    return edits;
+}
+
 Grid::Grid(const Grid& other)
     : m_rows(other.m_rows), m_cols(other.m_cols), m_activeRow(other.m_activeRow),
       m_bytes(other.m_bytes), m_parsed(other.m_parsed), m_cells(other.m_cells),
-      m_strings(other.m_strings), m_fieldCounts(other.m_fieldCounts), m_shown(other.m_shown),
-      m_colors(other.m_colors), m_flags(other.m_flags), m_labels(other.m_labels),
-      m_capacities(other.m_capacities), m_columnCapacities(other.m_columnCapacities),
-      m_form(other.m_form)
+      m_edits(copyEdits(other)), m_strings(other.m_strings), m_fieldCounts(other.m_fieldCounts),
+      m_shown(other.m_shown), m_colors(other.m_colors), m_flags(other.m_flags),
+      m_labels(other.m_labels), m_capacities(other.m_capacities),
+      m_columnCapacities(other.m_columnCapacities), m_form(other.m_form)
 {
 }
 
@@ -88,6 +100,7 @@ Grid& Grid::operator=(const Grid& other)
     m_bytes = other.m_bytes;
     m_parsed = other.m_parsed;
     m_cells = other.m_cells;
+    m_edits = copyEdits(other);
     m_strings = other.m_strings;
     m_fieldCounts = other.m_fieldCounts;
     m_shown = other.m_shown;
@@ -169,9 +182,22 @@ void Grid::detachCells()
     if (!m_parsed)
         return;
     // One slice per cell from here on: edited cells have no start in the file.
-    for (int r = 1; r <= m_rows; ++r) {
-        for (int c = 1; c <= m_cols; ++c)
-            m_cells[index(r, c)] = m_parsed->slice(r, c);
+    const ParsedTable& parse = *m_parsed;
+    const quint32* starts = parse.starts.data();
+    CellSlice* cells = m_cells.data();
+    for (size_t r = 0; r < size_t(m_rows); ++r, starts += m_cols, cells += m_cols) {
+        const int fields = parse.fieldCounts[r];
+        for (int c = 0; c + 1 < fields; ++c)
+            cells[c] = {starts[c], starts[c + 1] - 1 - starts[c]};
+        if (fields > 0)
+            cells[fields - 1] = {starts[fields - 1], parse.rowEnds[r] - starts[fields - 1]};
+    }
+    if (m_edits) {
+        for (size_t i = 0; i < m_cells.size(); ++i) {
+            if (const quint32 edit = m_edits[i])
+                m_cells[i] = {edit - 1, StringFlag};
+        }
+        m_edits.reset();
     }
     if (m_fieldCounts.empty())
         m_fieldCounts = m_parsed->fieldCounts;
@@ -221,6 +247,22 @@ QString Grid::text(int row, int col) const
 
 void Grid::store(int row, int col, const QString& text)
 {
+    if (m_cells.empty() && m_parsed) {
+        // A few edits of a loaded table: the parse's cells stay as they are.
+        if (!m_edits)
+            m_edits.reset(static_cast<quint32*>(std::calloc(cellCount(), sizeof(quint32))));
+        if (m_edits) {
+            quint32& edit = m_edits[index(row, col)];
+            if (edit) {
+                m_strings[edit - 1] = text;
+            } else {
+                m_strings.push_back(text);
+                edit = quint32(m_strings.size());
+            }
+            notifyCell(row, col);
+            return;
+        }
+    }
     detachCells();
     CellSlice& cell = m_cells[index(row, col)];
     if (cell.length & StringFlag) {
@@ -258,7 +300,7 @@ void Grid::showColumnOf(int col, const Grid& source, int sourceColumn, int first
     if (col < 1 || col > m_cols)
         return;
     GridBatch batch(*this);
-    if (!source.m_parsed || !source.m_cells.empty() || source.m_shown.col != 0) {
+    if (!source.m_parsed || !source.m_cells.empty() || source.m_edits || source.m_shown.col != 0) {
         // Edited: its texts are copied as they are now.
         for (int r = 1; r <= m_rows; ++r)
             setText(r, col, source.text(r + firstSourceRow - 1, sourceColumn));
@@ -406,7 +448,8 @@ void Grid::adopt(std::shared_ptr<const ParsedTable> table)
     m_rows = table->rows;
     m_cols = table->columns;
     m_bytes = table->bytes;
-    m_cells = {}; // the shared parse's cells serve until the first change
+    m_cells = {}; // the shared parse's cells serve until the shape changes
+    m_edits.reset();
     m_strings.clear();
     m_fieldCounts = {}; // the parse's serve until the shape changes
     m_shown = {};

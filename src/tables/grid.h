@@ -9,7 +9,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -117,18 +119,55 @@ public:
     // What the writer needs: a cell as stored (the file's bytes while unedited, else its
     // text), the fields each row was read with, and the file's own bytes.
     struct StoredCell {
-        QByteArrayView bytes; // a slice of fileBytes()
-        bool edited = false;
-        QString text; // when edited
+        QByteArrayView bytes;          // a slice of fileBytes()
+        const QString* text = nullptr; // set when edited
     };
     // The first `count` cells of a row, in order: f(col, StoredCell), until f returns false.
     template <class F> bool forEachStoredCell(int row, int count, F&& f) const
     {
+        // A row of a loaded table is read straight from the parse: the writer's hot loop.
+        const size_t base = size_t(row - 1) * size_t(m_cols);
+        const bool fromParse = m_cells.empty() && m_parsed;
+        const quint32* starts = fromParse ? m_parsed->starts.data() + base : nullptr;
+        const int fields = fromParse ? m_parsed->fieldCounts[size_t(row - 1)] : 0;
+        const quint32 rowEnd = fromParse ? m_parsed->rowEnds[size_t(row - 1)] : 0;
+        const quint32* edits = fromParse && m_edits ? m_edits.get() + base : nullptr;
+        QString shown; // a shown column's text lives here while f reads it
         for (int c = 1; c <= count; ++c) {
-            if (!f(c, stored(cellAt(row, c), row, c)))
+            CellSlice cell;
+            if (edits && edits[c - 1])
+                cell = {edits[c - 1] - 1, StringFlag};
+            else if (fromParse && c <= fields)
+                cell = {starts[c - 1], (c < fields ? starts[c] - 1 : rowEnd) - starts[c - 1]};
+            else if (!m_cells.empty())
+                cell = m_cells[base + size_t(c - 1)];
+            StoredCell stored;
+            if (cell.length & StringFlag) {
+                stored.text = &m_strings[cell.offset];
+            } else if (c == m_shown.col) {
+                shown = shownText(row);
+                stored.text = &shown;
+            } else {
+                stored.bytes =
+                    QByteArrayView(m_bytes.constData() + cell.offset, qsizetype(cell.length));
+            }
+            if (!f(c, stored))
                 return false;
         }
         return true;
+    }
+    // The bytes of a row as it was read, tabs included, while none of its cells was edited.
+    std::optional<QByteArrayView> rowAsRead(int row) const
+    {
+        if (!m_cells.empty() || !m_parsed || m_shown.col != 0)
+            return std::nullopt;
+        const size_t base = size_t(row - 1) * size_t(m_cols);
+        if (m_edits && std::any_of(m_edits.get() + base, m_edits.get() + base + size_t(m_cols),
+                                   [](quint32 edit) { return edit != 0; }))
+            return std::nullopt;
+        const quint32 begin = m_parsed->starts[base];
+        return QByteArrayView(m_bytes.constData() + begin,
+                              qsizetype(m_parsed->rowEnds[size_t(row - 1)] - begin));
     }
     int fieldCount(int row) const
     {
@@ -157,15 +196,6 @@ private:
         int rowOffset = 0;
     };
 
-    StoredCell stored(const CellSlice& cell, int row, int col) const
-    {
-        if (cell.length & StringFlag)
-            return {{}, true, m_strings[cell.offset]};
-        if (col == m_shown.col)
-            return {{}, true, shownText(row)};
-        return {
-            QByteArrayView(m_bytes.constData() + cell.offset, qsizetype(cell.length)), false, {}};
-    }
     bool inRange(int row, int col) const
     {
         return row >= 1 && row <= m_rows && col >= 1 && col <= m_cols;
@@ -189,9 +219,19 @@ private:
     {
         if (!m_cells.empty())
             return m_cells[index(row, col)];
-        return m_parsed ? m_parsed->slice(row, col) : CellSlice{};
+        if (!m_parsed)
+            return {};
+        if (m_edits) {
+            if (const quint32 edit = m_edits[index(row, col)])
+                return {edit - 1, StringFlag};
+        }
+        return m_parsed->slice(row, col);
     }
     void detachCells();
+    struct Free {
+        void operator()(quint32* p) const { std::free(p); }
+    };
+    static std::unique_ptr<quint32[], Free> copyEdits(const Grid& other);
 
     int m_rows = 0;
     int m_cols = 0;
@@ -201,6 +241,9 @@ private:
     // its cells and field counts serve while m_cells and m_fieldCounts are empty.
     std::shared_ptr<const ParsedTable> m_parsed;
     std::vector<CellSlice> m_cells;
+    // Edits of a grid that still reads the parse: per cell 0, or 1 + its index in m_strings.
+    // Zeroed by the system, so only the pages that hold an edit ever cost memory.
+    std::unique_ptr<quint32[], Free> m_edits;
     std::vector<QString> m_strings;
     std::vector<int> m_fieldCounts; // per row: fields as read (0 for new rows)
     ShownColumn m_shown;

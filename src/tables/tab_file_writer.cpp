@@ -65,13 +65,19 @@ public:
             const qsizetype rowStart = size();
             const int count = rowLength(m_row);
             const bool endsLine = m_row < rows || m_finalLineEnd;
+            // An unedited row of a CR LF table goes back as it came, in one piece.
+            const std::optional<QByteArrayView> asRead =
+                m_crlf && m_readCrLf && count == m_grid.fieldCount(m_row) ? m_grid.rowAsRead(m_row)
+                                                                          : std::nullopt;
             const bool written =
-                m_grid.forEachStoredCell(m_row, count, [&](int c, const Grid::StoredCell& stored) {
-                    m_col = c;
-                    if (c > 1)
-                        separator("\t");
-                    return cell(stored, endsLine && c == count);
-                });
+                asRead ? (slice(*asRead), true)
+                       : m_grid.forEachStoredCell(m_row, count,
+                                                  [&](int c, const Grid::StoredCell& stored) {
+                                                      m_col = c;
+                                                      if (c > 1)
+                                                          separator("\t");
+                                                      return cell(stored, endsLine && c == count);
+                                                  });
             if (!written)
                 return cellRefusal(m_row, m_col, m_why);
             // Without a line end after it an empty last row would vanish on reading.
@@ -99,8 +105,8 @@ private:
     bool cell(const Grid::StoredCell& stored, bool endsLine)
     {
         QByteArrayView bytes = stored.bytes;
-        if (stored.edited) {
-            if (!encode(stored.text, &bytes))
+        if (stored.text) {
+            if (!encode(*stored.text, &bytes))
                 return false;
             if (!(m_crlf ? fitsCrLf(bytes) : fitsLf(bytes, endsLine)))
                 return false;
@@ -116,7 +122,7 @@ private:
             if (!quotes(bytes, bytes.size() >= 2 && bytes.startsWith('"') && bytes.endsWith('"')))
                 return false;
         }
-        if (!stored.edited)
+        if (!stored.text)
             slice(bytes);
         return true;
     }
