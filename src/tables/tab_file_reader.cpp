@@ -33,7 +33,7 @@ constexpr qint64 ColumnCost = 160;
 constexpr qint64 MiB = 1024 * 1024;
 
 // The next tab or LF at or after p, or end.
-const char* findTabOrLf(const char* p, const char* end)
+inline const char* findTabOrLf(const char* p, const char* end)
 {
 #ifdef __SSE2__
     const __m128i tab = _mm_set1_epi8('\t');
@@ -117,10 +117,8 @@ private:
     bool feedCrLf(const char* data, qsizetype size, qint64 pos)
     {
         const char* end = data + size;
-        for (const char* p = data;;) {
-            const char* q = findTabOrLf(p, end);
-            if (q == end)
-                break;
+        // A tab ends a field; an LF after a CR ends a row; a lone LF is text.
+        auto separator = [&](const char* q) {
             const qint64 at = pos + (q - data);
             if (*q == '\t') {
                 if (!endField(at, false))
@@ -130,8 +128,27 @@ private:
                 if (!endField(at - 1, true))
                     return false;
                 m_fieldStart = at + 1;
-            } // else a lone LF, which is text
-            p = q + 1;
+            }
+            return true;
+        };
+        const char* p = data;
+#ifdef __SSE2__
+        // Sixteen bytes at a time, every separator of a block from one comparison.
+        const __m128i tab = _mm_set1_epi8('\t');
+        const __m128i lf = _mm_set1_epi8('\n');
+        for (; end - p >= 16; p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            unsigned mask = unsigned(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf))));
+            for (; mask; mask &= mask - 1) {
+                if (!separator(p + __builtin_ctz(mask)))
+                    return false;
+            }
+        }
+#endif
+        for (; p < end; ++p) {
+            if ((*p == '\t' || *p == '\n') && !separator(p))
+                return false;
         }
         if (size > 0)
             m_previousCr = end[-1] == '\r';
@@ -214,7 +231,7 @@ struct Counter {
     bool field(qint64, qint64)
     {
         const qint64 cols = std::max(widest, ++fields);
-        if (tableShapeCost(rows + 1, (rows + 1) * cols, cols) > budget) {
+        if ((rows + 1) * RowCost + (rows + 1) * cols * CellCost + cols * ColumnCost > budget) {
             tooLarge = true;
             return false;
         }
