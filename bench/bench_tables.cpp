@@ -24,10 +24,10 @@ void BM_Load(benchmark::State& state, Table t)
     for (auto _ : state) {
         Grid g;
         const auto start = Clock::now();
-        const LoadResult r = g.load(bench::tablePath(t));
+        const FileResult r = g.load(bench::tablePath(t));
         state.SetIterationTime(since(start)); // the grid's destruction is not the load's
-        if (!r.ok)
-            state.SkipWithError(qPrintable(r.error));
+        if (!r.ok())
+            state.SkipWithError(qPrintable(r.text));
         benchmark::DoNotOptimize(g.rowCount());
     }
     bench::judgeAgainstFloors(state, t);
@@ -49,9 +49,8 @@ void BM_Save(benchmark::State& state, Table t)
     const QString out = bench::tables().folder + "/(TXT_Mesure)_Artraits.scp";
     for (auto _ : state) {
         const auto start = Clock::now();
-        QString error;
-        if (!g.save(out, &error))
-            state.SkipWithError(qPrintable(error));
+        if (const FileResult saved = g.save(out); !saved.ok())
+            state.SkipWithError(qPrintable(saved.text));
         state.SetIterationTime(since(start));
     }
     bench::judgeAgainstFloors(state, t);
@@ -64,7 +63,7 @@ void BM_ToBytes(benchmark::State& state, Table t)
     for (auto _ : state) {
         QByteArray bytes;
         const auto start = Clock::now();
-        if (!g.toBytes(&bytes))
+        if (!g.toBytes(&bytes).ok())
             state.SkipWithError("refused");
         state.SetIterationTime(since(start));
     }

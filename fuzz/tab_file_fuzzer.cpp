@@ -1,7 +1,6 @@
 // Arbitrary bytes through the tab-file reader and writer: nothing crashes, and whatever the
 // writer accepts reads back cell for cell in the code page it was saved in.
 #include "tables/grid.h"
-#include "tables/tab_file_reader.h"
 
 #include <QBuffer>
 
@@ -23,10 +22,10 @@ namespace
 void checkReadsBack(const Grid& g, const char* what)
 {
     QByteArray out;
-    if (!g.toBytes(&out))
+    if (!g.toBytes(&out).ok())
         return;
     Grid back;
-    if (!back.loadBytes(out, g.codePage()).ok)
+    if (!back.loadBytes(out, g.codePage()).ok())
         failure("saved bytes do not load");
     if (back.rowCount() != g.rowCount())
         failure(what);
@@ -49,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size % 2)
         page = gildrake::AllCodePages[(size / 2) % gildrake::AllCodePages.size()];
     Grid g;
-    if (!g.loadBytes(bytes, page).ok)
+    if (!g.loadBytes(bytes, page).ok())
         return 0;
     if (page && g.codePage() != *page)
         failure("given page not kept");
@@ -59,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QByteArray copy = bytes;
         QBuffer buffer(&copy);
         buffer.open(QIODevice::ReadOnly);
-        const auto shape = gildrake::TabFileReader::measure(buffer, copy.size(), 1 + size % 5);
+        const auto shape = gildrake::measureTable(buffer, copy.size(), 1 + size % 5);
         if (shape.tooLarge || shape.rows != g.rowCount() || shape.columns != g.columnCount())
             failure("streamed count differs from the cut");
     }
@@ -68,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     QByteArray out;
-    if (g.toBytes(&out)) {
+    if (g.toBytes(&out).ok()) {
         // An unedited table comes back byte for byte, in its own line-end form.
         if (out != bytes)
             failure("unedited table changed");

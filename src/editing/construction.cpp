@@ -52,18 +52,19 @@ void fillList(MainParts& parts)
     for (int r = 1; r <= artifacts; ++r) {
         list.setBackColor(r, 2, parts.lCouleurDefaut);
         list.setLocked(r, 2);
-        list.setText(r, 2, backup.text(layout::tableRowOfListRow(r), layout::NameColumn));
     }
+    // The names are read from the backup table as they are shown, not copied one by one.
+    list.showColumnOf(2, backup, layout::NameColumn, layout::tableRowOfListRow(1));
 }
 
 // A table taken out of a game archive builds exactly as the loose file would.
-LoadResult loadSource(Grid& grid, const QString& path, std::optional<CodePage> page)
+FileResult loadSource(Grid& grid, const QString& path, std::optional<CodePage> page)
 {
     if (!isArchivePath(path))
         return grid.load(path, page);
     const ArchivedTable archived = readTableFromArchive(path);
     if (!archived.ok())
-        return {false, archived.message};
+        return {FileError::Archive, archived.message};
     return grid.loadBytes(archived.bytes, page);
 }
 
@@ -88,19 +89,18 @@ Construction constructFrom(MainParts& parts, const QString& path)
 
     // One read serves both tables and the line count. A failed load leaves the working table
     // as it was, so nothing has changed yet when the message shows.
-    const LoadResult loaded = loadSource(parts.sprCache, path, parts.codePages.byHand);
-    if (!loaded.ok) {
+    const FileResult loaded = loadSource(parts.sprCache, path, parts.codePages.byHand);
+    if (!loaded.ok()) {
         busy.release();
         // The reader's text already says, in French, what went wrong.
-        showSystemError(parts, loaded.error.isEmpty()
+        showSystemError(parts, loaded.text.isEmpty()
                                    ? QStringLiteral("Le fichier ne peut pas être lu.")
-                                   : loaded.error);
+                                   : loaded.text);
         return Construction::Unreadable;
     }
     Grid& work = parts.sprCache;
-    const int lastColumn = layout::descriptionColumn(work.columnCount());
-    for (int r = 1; r <= work.rowCount(); ++r)
-        work.setTextCapacity(r, lastColumn, DescriptionCapacity);
+    // Every row's last cell: one capacity for the column rather than one per row.
+    work.setColumnTextCapacity(layout::descriptionColumn(work.columnCount()), DescriptionCapacity);
     parts.sprSauve = work;
     parts.unsaved.markLoaded(path);
     codePageLoaded(parts, path);

@@ -2,6 +2,7 @@
 
 #include "main_parts.h"
 #include "panel.h"
+#include "tables/cell_values.h"
 #include "tables/trait_layout.h"
 
 #include <QLineEdit>
@@ -13,9 +14,6 @@ namespace gildrake
 
 namespace
 {
-
-const QString Allowed = QStringLiteral("x");
-const QString Cleared = QStringLiteral(" ");
 
 } // namespace
 
@@ -30,8 +28,9 @@ void cmdPlus_Click(MainParts& parts)
         GridBatch batch(work);
         const int slotRows = parts.sprValeurs.rowCount();
         for (int j = 1; j <= slotRows; ++j) {
-            const bool ticked = parts.sprValeurs.textEquals(j, 1, QLatin1StringView("1"));
-            work.setText(row, layout::tableColumnOfSlotRow(j), ticked ? Allowed : Cleared);
+            const bool ticked = parts.sprValeurs.textEquals(j, 1, cells::Ticked);
+            work.setText(row, layout::tableColumnOfSlotRow(j),
+                         ticked ? cells::SlotAllowed : cells::SlotCleared);
         }
         work.setText(row, layout::GoldColumn, parts.txtOR->text());
     }

@@ -2,6 +2,7 @@
 
 #include "main_parts.h"
 #include "tables/blank_text.h"
+#include "tables/cell_values.h"
 #include "tables/trait_layout.h"
 
 #include <QGroupBox>
@@ -15,8 +16,6 @@ namespace
 {
 
 const QString CheckBoxLabel = QStringLiteral("Autorisation");
-const QString Ticked = QStringLiteral("1");
-const QString Unticked = QStringLiteral("0");
 
 // The table row of the selected line, or 0, a row every grid reads as empty.
 int selectedTableRow(const MainParts& parts)
@@ -77,7 +76,8 @@ void AfficheDonnees(MainParts& parts, bool bVisible)
             const int j = layout::slotRowOfTableColumn(c);
             slotTable.makeCheckBox(j, 1, CheckBoxLabel, 0);
             slotTable.setText(j, 1,
-                              work.textEquals(row, c, QLatin1StringView("x")) ? Ticked : Unticked);
+                              work.textEquals(row, c, cells::SlotAllowed) ? cells::Ticked
+                                                                          : cells::Unticked);
             slotTable.setText(j, 2, work.text(layout::SlotNamesRow, c));
             slotTable.setLocked(j, 2);
         }

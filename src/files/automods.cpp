@@ -2,6 +2,7 @@
 
 #include "editing/main_parts.h"
 #include "tables/blank_text.h"
+#include "tables/cell_values.h"
 #include "tables/trait_layout.h"
 
 #include <QPushButton>
@@ -68,8 +69,8 @@ QString hasOnly(int count, const QString& noun)
 
 bool isHandMark(const Grid& grid, int row, int col)
 {
-    return grid.textEquals(row, col, QLatin1StringView("x")) ||
-           trimSpaces(grid.text(row, col)) == QLatin1StringView("x");
+    return grid.textEquals(row, col, cells::SlotAllowed) ||
+           trimSpaces(grid.text(row, col)) == cells::SlotAllowed;
 }
 
 } // namespace
@@ -107,7 +108,7 @@ void mnu_01_1_Click(MainParts& parts)
 
     apply(parts, [first, second](Grid& table) {
         const int n = table.rowCount();
-        const QString mark = QStringLiteral("x");
+        const QString mark = cells::SlotAllowed;
         // Header rows included; the second test sees the first one's write.
         for (int r = 1; r <= n; ++r) {
             if (isHandMark(table, r, first))

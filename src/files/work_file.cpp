@@ -91,12 +91,11 @@ void cmdCreer_Click(MainParts& parts)
         return;
     }
 
-    QString error;
-    if (!parts.sprCache.save(path, &error)) {
+    if (const FileResult saved = parts.sprCache.save(path); !saved.ok()) {
         QString text = QStringLiteral("Le fichier « %1 » n'a pas pu être enregistré.")
                            .arg(QDir::toNativeSeparators(path));
-        if (!error.isEmpty())
-            text += QStringLiteral("\r\n\r\n") + error;
+        if (!saved.text.isEmpty())
+            text += QStringLiteral("\r\n\r\n") + saved.text;
         text += QStringLiteral("\r\n\r\nAucun fichier de travail n'a été modifié.");
         tell(parts, text, MessageIcon::Error);
         return;

@@ -1,16 +1,10 @@
 #include "grid.h"
 
-#include "file_error_text.h"
-
-#include "tab_file_reader.h"
+#include "tab_file_writer.h"
 #include "text_codec.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 
 namespace gildrake
@@ -19,7 +13,7 @@ namespace gildrake
 namespace
 {
 
-// One-character cells ("x", " ", "1", "0") are most of a trait table: they share these
+// One-character cells (the cell values, and letters) are most of a trait table: they share these
 // strings instead of allocating one each.
 const QString& asciiString(char c)
 {
@@ -59,12 +53,6 @@ void relayout(std::vector<T>& v, int oldRows, int oldCols, int rows, int cols, c
     v.swap(moved);
 }
 
-template <class T> void ensureAllocated(std::vector<T>& v, size_t size, const T& def)
-{
-    if (v.size() != size)
-        v.assign(size, def);
-}
-
 int activeRowFor(int active, int rows)
 {
     if (rows <= 0)
@@ -79,13 +67,25 @@ Grid::Grid(int rows, int cols)
     reshape(std::max(rows, 0), std::max(cols, 0));
 }
 
+std::unique_ptr<quint32[], Grid::Free> Grid::copyEdits(const Grid& other)
+{
+    if (!other.m_edits)
+        return nullptr;
+    const size_t bytes = other.cellCount() * sizeof(quint32);
+    std::unique_ptr<quint32[], Free> edits(static_cast<quint32*>(std::malloc(bytes)));
+    if (!edits)
+        qFatal("out of memory copying a table");
+    std::memcpy(edits.get(), other.m_edits.get(), bytes);
+    return edits;
+}
+
 Grid::Grid(const Grid& other)
     : m_rows(other.m_rows), m_cols(other.m_cols), m_activeRow(other.m_activeRow),
-      m_bytes(other.m_bytes), m_cells(other.m_cells), m_strings(other.m_strings),
-      m_fieldCounts(other.m_fieldCounts), m_colors(other.m_colors), m_flags(other.m_flags),
-      m_capacities(other.m_capacities), m_labels(other.m_labels), m_page(other.m_page),
-      m_bom(other.m_bom), m_crlf(other.m_crlf), m_finalLineEnd(other.m_finalLineEnd),
-      m_pristine(other.m_pristine)
+      m_bytes(other.m_bytes), m_parsed(other.m_parsed), m_cells(other.m_cells),
+      m_edits(copyEdits(other)), m_strings(other.m_strings), m_fieldCounts(other.m_fieldCounts),
+      m_shown(other.m_shown), m_colors(other.m_colors), m_flags(other.m_flags),
+      m_labels(other.m_labels), m_capacities(other.m_capacities),
+      m_columnCapacities(other.m_columnCapacities), m_form(other.m_form)
 {
 }
 
@@ -98,18 +98,18 @@ Grid& Grid::operator=(const Grid& other)
     m_cols = other.m_cols;
     m_activeRow = other.m_activeRow;
     m_bytes = other.m_bytes;
+    m_parsed = other.m_parsed;
     m_cells = other.m_cells;
+    m_edits = copyEdits(other);
     m_strings = other.m_strings;
     m_fieldCounts = other.m_fieldCounts;
+    m_shown = other.m_shown;
     m_colors = other.m_colors;
     m_flags = other.m_flags;
-    m_capacities = other.m_capacities;
     m_labels = other.m_labels;
-    m_page = other.m_page;
-    m_bom = other.m_bom;
-    m_crlf = other.m_crlf;
-    m_finalLineEnd = other.m_finalLineEnd;
-    m_pristine = other.m_pristine;
+    m_capacities = other.m_capacities;
+    m_columnCapacities = other.m_columnCapacities;
+    m_form = other.m_form;
     resetDone();
     return *this;
 }
@@ -136,18 +136,27 @@ void Grid::setColumnCount(int n)
 
 void Grid::reshape(int rows, int cols)
 {
-    detachCells();
+    if (m_parsed)
+        detachCells();
     const int oldRows = m_rows;
     const int oldCols = m_cols;
     const bool shrinks = rows < oldRows || cols != oldCols;
-    relayout(m_cells, oldRows, oldCols, rows, cols, Cell{});
-    if (m_cells.size() != size_t(rows) * size_t(cols))
-        m_cells.assign(size_t(rows) * size_t(cols), Cell{});
-    relayout(m_colors, oldRows, oldCols, rows, cols, quint32(DefaultBackColor));
-    relayout(m_flags, oldRows, oldCols, rows, cols, quint8(0));
-    relayout(m_capacities, oldRows, oldCols, rows, cols, int(DefaultTextCapacity));
-    relayout(m_labels, oldRows, oldCols, rows, cols, QString());
-    m_fieldCounts.resize(size_t(rows), 0);
+    // No cells held means every cell is empty, and stays so at any size.
+    if (!m_cells.empty()) {
+        relayout(m_cells, oldRows, oldCols, rows, cols, CellSlice{});
+        if (m_cells.size() != size_t(rows) * size_t(cols))
+            m_cells.assign(size_t(rows) * size_t(cols), CellSlice{});
+    }
+    m_colors.reshape(oldRows, oldCols, rows, cols);
+    m_flags.reshape(oldRows, oldCols, rows, cols);
+    m_labels.reshape(oldRows, oldCols, rows, cols);
+    m_capacities.reshape(oldRows, oldCols, rows, cols);
+    if (!m_columnCapacities.empty())
+        m_columnCapacities.resize(size_t(cols), DefaultTextCapacity);
+    if (m_shown.col > cols)
+        m_shown = {};
+    if (!m_fieldCounts.empty())
+        m_fieldCounts.resize(size_t(rows), 0);
     m_rows = rows;
     m_cols = cols;
     m_activeRow = activeRowFor(m_activeRow == 0 ? 1 : m_activeRow, rows);
@@ -155,7 +164,7 @@ void Grid::reshape(int rows, int cols)
     // Dropped cells leave their edited texts behind; keep only the live ones.
     if (shrinks && !m_strings.empty()) {
         std::vector<QString> live;
-        for (Cell& cell : m_cells) {
+        for (CellSlice& cell : m_cells) {
             if (cell.length & StringFlag) {
                 live.push_back(std::move(m_strings[cell.offset]));
                 cell.offset = quint32(live.size() - 1);
@@ -167,58 +176,154 @@ void Grid::reshape(int rows, int cols)
 
 void Grid::detachCells()
 {
-    if (!m_pristine)
+    if (!m_cells.empty())
         return;
-    m_cells = m_pristine->m_cells;
-    m_pristine.reset();
+    m_cells.resize(cellCount());
+    if (!m_parsed)
+        return;
+    // One slice per cell from here on: edited cells have no start in the file.
+    const ParsedTable& parse = *m_parsed;
+    const quint32* starts = parse.starts.data();
+    CellSlice* cells = m_cells.data();
+    for (size_t r = 0; r < size_t(m_rows); ++r, starts += m_cols, cells += m_cols) {
+        const int fields = parse.fieldCounts[r];
+        for (int c = 0; c + 1 < fields; ++c)
+            cells[c] = {starts[c], starts[c + 1] - 1 - starts[c]};
+        if (fields > 0)
+            cells[fields - 1] = {starts[fields - 1], parse.rowEnds[r] - starts[fields - 1]};
+    }
+    if (m_edits) {
+        for (size_t i = 0; i < m_cells.size(); ++i) {
+            if (const quint32 edit = m_edits[i])
+                m_cells[i] = {edit - 1, StringFlag};
+        }
+        m_edits.reset();
+    }
+    if (m_fieldCounts.empty())
+        m_fieldCounts = m_parsed->fieldCounts;
+    m_parsed.reset();
 }
 
 QString Grid::decode(const char* data, qsizetype size) const
 {
     if (size == 1 && static_cast<unsigned char>(*data) < 128)
         return asciiString(*data);
-    return codec::decode(m_page, data, size);
+    return codec::decode(m_form.page, data, size);
+}
+
+CellSlice Grid::shownSlice(int row) const
+{
+    const ParsedTable& source = *m_shown.source;
+    const int sourceRow = row + m_shown.rowOffset;
+    if (sourceRow < 1 || sourceRow > source.rows || m_shown.sourceColumn > source.columns)
+        return {};
+    return source.slice(sourceRow, m_shown.sourceColumn);
+}
+
+QString Grid::shownText(int row) const
+{
+    const CellSlice slice = shownSlice(row);
+    if (slice.length == 0)
+        return {};
+    const char* data = m_shown.source->bytes.constData() + slice.offset;
+    if (slice.length == 1 && static_cast<unsigned char>(*data) < 128)
+        return asciiString(*data);
+    return codec::decode(m_shown.source->form.page, data, qsizetype(slice.length));
 }
 
 QString Grid::text(int row, int col) const
 {
     if (!inRange(row, col))
         return {};
-    const Cell& cell = cellData()[index(row, col)];
+    const CellSlice cell = cellAt(row, col);
     if (cell.length & StringFlag)
         return m_strings[cell.offset];
+    if (col == m_shown.col)
+        return shownText(row);
     if (cell.length == 0)
         return {};
     return decode(m_bytes.constData() + cell.offset, qsizetype(cell.length));
 }
 
-void Grid::setText(int row, int col, const QString& text)
+void Grid::store(int row, int col, const QString& text)
 {
-    if (!inRange(row, col))
-        return;
+    if (m_cells.empty() && m_parsed) {
+        // A few edits of a loaded table: the parse's cells stay as they are.
+        if (!m_edits)
+            m_edits.reset(static_cast<quint32*>(std::calloc(cellCount(), sizeof(quint32))));
+        if (m_edits) {
+            quint32& edit = m_edits[index(row, col)];
+            if (edit) {
+                m_strings[edit - 1] = text;
+            } else {
+                m_strings.push_back(text);
+                edit = quint32(m_strings.size());
+            }
+            notifyCell(row, col);
+            return;
+        }
+    }
     detachCells();
-    Cell& cell = m_cells[index(row, col)];
+    CellSlice& cell = m_cells[index(row, col)];
     if (cell.length & StringFlag) {
-        m_strings[cell.offset] = shared(text);
-    } else if (text.isEmpty()) {
-        cell = Cell{};
+        m_strings[cell.offset] = text;
+    } else if (text.isEmpty() && col != m_shown.col) {
+        cell = CellSlice{};
     } else {
-        m_strings.push_back(shared(text));
+        // In a shown column even an empty text is kept: it replaces the one shown.
+        m_strings.push_back(text);
         cell.offset = quint32(m_strings.size() - 1);
         cell.length = StringFlag;
     }
     notifyCell(row, col);
 }
 
+void Grid::setText(int row, int col, const QString& text)
+{
+    if (!inRange(row, col))
+        return;
+    store(row, col, shared(text));
+}
+
+void Grid::setText(int row, int col, QLatin1StringView text)
+{
+    if (!inRange(row, col))
+        return;
+    if (text.size() == 1 && static_cast<unsigned char>(text[0].toLatin1()) < 128)
+        store(row, col, asciiString(text[0].toLatin1()));
+    else
+        store(row, col, QString(text));
+}
+
+void Grid::showColumnOf(int col, const Grid& source, int sourceColumn, int firstSourceRow)
+{
+    if (col < 1 || col > m_cols)
+        return;
+    GridBatch batch(*this);
+    if (!source.m_parsed || !source.m_cells.empty() || source.m_edits || source.m_shown.col != 0) {
+        // Edited: its texts are copied as they are now.
+        for (int r = 1; r <= m_rows; ++r)
+            setText(r, col, source.text(r + firstSourceRow - 1, sourceColumn));
+        return;
+    }
+    // Unedited: its parse never changes, so the texts can be read from it when shown.
+    if (!m_cells.empty() || m_parsed) {
+        detachCells();
+        for (int r = 1; r <= m_rows; ++r)
+            m_cells[index(r, col)] = CellSlice{};
+    }
+    m_shown = {col, source.m_parsed, sourceColumn, firstSourceRow - 1};
+}
+
 bool Grid::textEquals(int row, int col, QLatin1StringView s) const
 {
     if (!inRange(row, col))
         return s.isEmpty();
-    const Cell& cell = cellData()[index(row, col)];
+    const CellSlice cell = cellAt(row, col);
     if (cell.length & StringFlag)
         return m_strings[cell.offset] == s;
     // ASCII reads the same in every code page, so the bytes can be compared directly.
-    if (!codec::isAscii(s.data(), s.size()))
+    if (col == m_shown.col || !codec::isAscii(s.data(), s.size()))
         return text(row, col) == s;
     return qsizetype(cell.length) == s.size() &&
            std::memcmp(m_bytes.constData() + cell.offset, s.data(), size_t(s.size())) == 0;
@@ -228,44 +333,38 @@ bool Grid::isEmptyText(int row, int col) const
 {
     if (!inRange(row, col))
         return true;
-    const Cell& cell = cellData()[index(row, col)];
+    const CellSlice cell = cellAt(row, col);
     if (cell.length & StringFlag)
         return m_strings[cell.offset].isEmpty();
+    if (col == m_shown.col)
+        return shownSlice(row).length == 0;
     return cell.length == 0;
 }
 
 bool Grid::isLocked(int row, int col) const
 {
-    return inRange(row, col) && !m_flags.empty() && (m_flags[index(row, col)] & Locked);
+    return inRange(row, col) && (m_flags.at(index(row, col)) & Locked);
 }
 
 void Grid::setLocked(int row, int col, bool locked)
 {
     if (!inRange(row, col))
         return;
-    if (m_flags.empty() && !locked)
-        return;
-    ensureAllocated(m_flags, size_t(m_rows) * size_t(m_cols), quint8(0));
-    quint8& f = m_flags[index(row, col)];
-    f = locked ? quint8(f | Locked) : quint8(f & ~Locked);
+    const quint8 f = m_flags.at(index(row, col));
+    m_flags.set(index(row, col), locked ? quint8(f | Locked) : quint8(f & ~Locked), cellCount());
     notifyCell(row, col);
 }
 
 quint32 Grid::backColor(int row, int col) const
 {
-    if (!inRange(row, col) || m_colors.empty())
-        return DefaultBackColor;
-    return m_colors[index(row, col)];
+    return inRange(row, col) ? m_colors.at(index(row, col)) : DefaultBackColor;
 }
 
 void Grid::setBackColor(int row, int col, quint32 rgb)
 {
     if (!inRange(row, col))
         return;
-    if (m_colors.empty() && rgb == DefaultBackColor)
-        return;
-    ensureAllocated(m_colors, size_t(m_rows) * size_t(m_cols), quint32(DefaultBackColor));
-    m_colors[index(row, col)] = rgb;
+    m_colors.set(index(row, col), rgb, cellCount());
     notifyCell(row, col);
 }
 
@@ -274,40 +373,48 @@ void Grid::makeCheckBox(int row, int col, const QString& label, int displayOptio
     Q_UNUSED(displayOption);
     if (!inRange(row, col))
         return;
-    ensureAllocated(m_flags, size_t(m_rows) * size_t(m_cols), quint8(0));
-    ensureAllocated(m_labels, size_t(m_rows) * size_t(m_cols), QString());
-    m_flags[index(row, col)] |= CheckBox;
-    m_labels[index(row, col)] = label;
+    m_flags.set(index(row, col), quint8(m_flags.at(index(row, col)) | CheckBox), cellCount());
+    m_labels.set(index(row, col), label, cellCount());
     notifyCell(row, col);
 }
 
 bool Grid::isCheckBox(int row, int col) const
 {
-    return inRange(row, col) && !m_flags.empty() && (m_flags[index(row, col)] & CheckBox);
+    return inRange(row, col) && (m_flags.at(index(row, col)) & CheckBox);
 }
 
 QString Grid::checkBoxLabel(int row, int col) const
 {
-    if (!inRange(row, col) || m_labels.empty())
-        return {};
-    return m_labels[index(row, col)];
+    return inRange(row, col) ? m_labels.at(index(row, col)) : QString();
 }
 
 int Grid::textCapacity(int row, int col) const
 {
-    if (!inRange(row, col) || m_capacities.empty())
+    if (!inRange(row, col))
         return DefaultTextCapacity;
-    return m_capacities[index(row, col)];
+    const int own = m_capacities.at(index(row, col));
+    if (own >= 0)
+        return own;
+    return m_columnCapacities.empty() ? DefaultTextCapacity : m_columnCapacities[size_t(col - 1)];
 }
 
 void Grid::setTextCapacity(int row, int col, int chars)
 {
     if (!inRange(row, col))
         return;
-    if (m_capacities.empty() && chars == DefaultTextCapacity)
+    m_capacities.set(index(row, col), chars, cellCount());
+}
+
+void Grid::setColumnTextCapacity(int col, int chars)
+{
+    if (col < 1 || col > m_cols)
         return;
-    ensureAllocated(m_capacities, size_t(m_rows) * size_t(m_cols), int(DefaultTextCapacity));
-    m_capacities[index(row, col)] = chars;
+    if (m_columnCapacities.empty()) {
+        if (chars == DefaultTextCapacity)
+            return;
+        m_columnCapacities.assign(size_t(m_cols), DefaultTextCapacity);
+    }
+    m_columnCapacities[size_t(col - 1)] = chars;
 }
 
 void Grid::setActiveRow(int row)
@@ -315,75 +422,59 @@ void Grid::setActiveRow(int row)
     m_activeRow = activeRowFor(row, m_rows);
 }
 
-LoadResult Grid::load(const QString& path, std::optional<CodePage> page)
+FileResult Grid::load(const QString& path, std::optional<CodePage> page)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return {false,
-                QStringLiteral("Impossible de lire le fichier : il n'existe pas (%1).").arg(path)};
-    if (!info.isFile())
-        return {false,
-                QStringLiteral("Impossible de lire le fichier : ce n'est pas un fichier (%1).")
-                    .arg(path)};
-    if (info.size() > MaxFileSize)
-        return {false, QStringLiteral("Le fichier est trop volumineux pour être ouvert : %1 "
-                                      "(256 Mio au plus).")
-                           .arg(path)};
-    QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly))
-        return {false, QStringLiteral("Impossible de lire le fichier : %1.")
-                           .arg(fileErrorText(errno, file.errorString()))};
-    // A large file is measured as it streams by before it is read whole, so that refusing
-    // its shape costs a buffer and not the file.
-    if (info.size() > PrecheckedFileSize && TabFileReader::measure(file, info.size()).tooLarge)
-        return {false, TabFileReader::refusalText(TabFileReader::Refusal::TooLarge, info.size())};
-    errno = 0;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {false, QStringLiteral("Impossible de lire le fichier : %1.")
-                           .arg(fileErrorText(errno, file.errorString()))};
-    return loadBytes(bytes, page);
+    ReadTable read = readTableFile(path, page);
+    if (read.result.ok())
+        adopt(std::move(read.table));
+    return read.result;
 }
 
-LoadResult Grid::loadBytes(const QByteArray& bytes, std::optional<CodePage> page)
+FileResult Grid::loadBytes(const QByteArray& bytes, std::optional<CodePage> page)
 {
-    if (bytes.size() > MaxFileSize)
-        return {false, QStringLiteral("Le fichier est trop volumineux pour être ouvert "
-                                      "(256 Mio au plus).")};
-    // The parse is shared by the copies of this grid until their first change.
-    const auto parsed = std::make_shared<Grid>();
-    const TabFileReader::Refusal refusal = TabFileReader::parse(bytes, *parsed, page);
-    if (refusal != TabFileReader::Refusal::None)
-        return {false, TabFileReader::refusalText(refusal, bytes.size())};
+    ReadTable read = readTable(bytes, page);
+    if (read.result.ok())
+        adopt(std::move(read.table));
+    return read.result;
+}
 
+void Grid::adopt(std::shared_ptr<const ParsedTable> table)
+{
     aboutToReset();
-    std::vector<int> capacities = std::move(m_capacities);
-    relayout(capacities, m_rows, m_cols, parsed->m_rows, parsed->m_cols, int(DefaultTextCapacity));
+    m_capacities.reshape(m_rows, m_cols, table->rows, table->columns);
+    if (!m_columnCapacities.empty())
+        m_columnCapacities.resize(size_t(table->columns), DefaultTextCapacity);
     const int active = m_activeRow;
-    m_rows = parsed->m_rows;
-    m_cols = parsed->m_cols;
-    m_bytes = parsed->m_bytes;
-    m_cells = {}; // the shared parse's cells serve until the first change
+    m_rows = table->rows;
+    m_cols = table->columns;
+    m_bytes = table->bytes;
+    m_cells = {}; // the shared parse's cells serve until the shape changes
+    m_edits.reset();
     m_strings.clear();
-    m_fieldCounts = parsed->m_fieldCounts;
+    m_fieldCounts = {}; // the parse's serve until the shape changes
+    m_shown = {};
     m_colors.clear();
     m_flags.clear();
     m_labels.clear();
-    m_capacities = std::move(capacities);
-    m_page = parsed->m_page;
-    m_bom = parsed->m_bom;
-    m_crlf = parsed->m_crlf;
-    m_finalLineEnd = parsed->m_finalLineEnd;
-    m_pristine = parsed;
+    m_form = table->form;
+    m_parsed = std::move(table);
     m_activeRow = activeRowFor(active == 0 ? 1 : active, m_rows);
     resetDone();
-    return {true, {}};
+}
+
+FileResult Grid::save(const QString& path) const
+{
+    return saveTable(*this, path);
+}
+
+FileResult Grid::toBytes(QByteArray* out) const
+{
+    return writeTable(*this, out);
 }
 
 bool Grid::canEncode(const QString& s) const
 {
-    return codec::canEncode(m_page, s);
+    return codec::canEncode(m_form.page, s);
 }
 
 void Grid::beginBatch()

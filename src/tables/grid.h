@@ -1,12 +1,17 @@
 #pragma once
 
+#include "cell_layer.h"
 #include "code_page.h"
+#include "file_result.h"
+#include "tab_file_reader.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,11 +31,6 @@ public:
     virtual void gridCellChanged(int row, int col) = 0;
 };
 
-struct LoadResult {
-    bool ok = false;
-    QString error; // French, for the user; empty when ok
-};
-
 // The one grid component: every table of the program is a Grid.
 //
 // Rows and columns count from 1. A read outside the counts gives an empty text (and the
@@ -42,9 +42,8 @@ class Grid
 public:
     static constexpr quint32 DefaultBackColor = 0xFFFFFF; // white; never 255 (the marker)
     static constexpr int DefaultTextCapacity = 60;
-    static constexpr qint64 MaxFileSize = 256LL * 1024 * 1024;
-    // Above this size a file's shape is checked as it streams by, before it is read whole.
-    static constexpr qint64 PrecheckedFileSize = 32LL * 1024 * 1024;
+    static constexpr qint64 MaxFileSize = MaxTableFileSize;
+    static constexpr qint64 PrecheckedFileSize = CountedFirstFileSize;
 
     Grid(int rows = 0, int cols = 0);
     // Copies carry the content only: the target keeps its own observer and sends a reset.
@@ -59,9 +58,15 @@ public:
 
     QString text(int row, int col) const;
     void setText(int row, int col, const QString& text); // also on a locked cell
-    // Cheaper than text() == s for the hot one-character tests ("x", "1").
+    void setText(int row, int col, QLatin1StringView text);
+    // Cheaper than text() == s for the hot one-character tests (cells::SlotAllowed, ...).
     bool textEquals(int row, int col, QLatin1StringView s) const;
     bool isEmptyText(int row, int col) const;
+
+    // Column col shows the texts of source's column sourceColumn, row firstSourceRow on,
+    // as source holds them now, read from it when shown rather than copied; a text set in the
+    // column replaces the one shown.
+    void showColumnOf(int col, const Grid& source, int sourceColumn, int firstSourceRow);
 
     bool isLocked(int row, int col) const;
     void setLocked(int row, int col, bool locked = true);
@@ -76,9 +81,12 @@ public:
     bool isCheckBox(int row, int col) const;
     QString checkBoxLabel(int row, int col) const;
 
-    // Recorded per cell; a longer text is still kept whole, so no data is ever lost to it.
+    // Recorded per column, with exceptions per cell; a longer text is still kept whole, so
+    // no data is ever lost to it.
     int textCapacity(int row, int col) const;
     void setTextCapacity(int row, int col, int chars);
+    // Every cell of the column, rows added later included, that has no capacity of its own.
+    void setColumnTextCapacity(int col, int chars);
 
     // The active row is the user's current cell's row: the view moves it, the program only
     // reads it. 0 when the grid has no rows, and row 1 once rows come back after emptying.
@@ -86,45 +94,88 @@ public:
     void setActiveRow(int row); // for the view (and tests standing in for a user)
 
     // Replaces all content from a tab file (line k becomes row k). On failure the grid is
-    // left unchanged and the error says why. Locks, colours and check boxes go back to their
+    // left unchanged and the result says why. Locks, colours and check boxes go back to their
     // defaults; the capacities of cells that still exist are kept. A given code page is used
     // instead of the one the file's bytes suggest.
-    LoadResult load(const QString& path, std::optional<CodePage> page = std::nullopt);
-    LoadResult loadBytes(const QByteArray& bytes, std::optional<CodePage> page = std::nullopt);
-    // Writes the table in the line-end form it was read in, through QSaveFile; true only once
+    FileResult load(const QString& path, std::optional<CodePage> page = std::nullopt);
+    FileResult loadBytes(const QByteArray& bytes, std::optional<CodePage> page = std::nullopt);
+    // Takes the content of a table read elsewhere, as load() would.
+    void adopt(std::shared_ptr<const ParsedTable> table);
+    // Writes the table in the line-end form it was read in, through QSaveFile; ok only once
     // the file is committed. An earlier file of that name stays whole on failure.
-    bool save(const QString& path, QString* error = nullptr) const;
-    // The bytes save() would write; false (and an error) when the table cannot be written
-    // so that it reads back cell for cell.
-    bool toBytes(QByteArray* out, QString* error = nullptr) const;
+    FileResult save(const QString& path) const;
+    // The bytes save() would write; refused when the table cannot be written so that it
+    // reads back cell for cell.
+    FileResult toBytes(QByteArray* out) const;
 
     // How the table was read, remembered so that a save gives back the same bytes.
-    CodePage codePage() const { return m_page; }
-    bool hasBom() const { return m_bom; }
-    bool crlfMode() const { return m_crlf; }
+    const TableForm& form() const { return m_form; }
+    CodePage codePage() const { return m_form.page; }
+    bool hasBom() const { return m_form.bom; }
+    bool crlfMode() const { return m_form.crlf; }
     // Whether the table's code page can hold every character of s.
     bool canEncode(const QString& s) const;
 
-    // What the writer needs: a cell as stored (the file's bytes while unedited, else the
-    // edited text), the fields each row was read with, and the file's own bytes and form.
+    // What the writer needs: a cell as stored (the file's bytes while unedited, else its
+    // text), the fields each row was read with, and the file's own bytes.
     struct StoredCell {
-        QByteArrayView bytes;
-        const QString* text = nullptr; // set once the cell was edited
+        QByteArrayView bytes;          // a slice of fileBytes()
+        const QString* text = nullptr; // set when edited
     };
-    StoredCell storedCell(int row, int col) const { return stored(cellData()[index(row, col)]); }
-    // The first `count` cells of a row, in order: f(col, StoredCell).
+    // The first `count` cells of a row, in order: f(col, StoredCell), until f returns false.
     template <class F> bool forEachStoredCell(int row, int count, F&& f) const
     {
-        const Cell* cells = cellData() + size_t(row - 1) * size_t(m_cols);
+        // A row of a loaded table is read straight from the parse: the writer's hot loop.
+        const size_t base = size_t(row - 1) * size_t(m_cols);
+        const bool fromParse = m_cells.empty() && m_parsed;
+        const quint32* starts = fromParse ? m_parsed->starts.data() + base : nullptr;
+        const int fields = fromParse ? m_parsed->fieldCounts[size_t(row - 1)] : 0;
+        const quint32 rowEnd = fromParse ? m_parsed->rowEnds[size_t(row - 1)] : 0;
+        const quint32* edits = fromParse && m_edits ? m_edits.get() + base : nullptr;
+        QString shown; // a shown column's text lives here while f reads it
         for (int c = 1; c <= count; ++c) {
-            if (!f(c, stored(cells[c - 1])))
+            CellSlice cell;
+            if (edits && edits[c - 1])
+                cell = {edits[c - 1] - 1, StringFlag};
+            else if (fromParse && c <= fields)
+                cell = {starts[c - 1], (c < fields ? starts[c] - 1 : rowEnd) - starts[c - 1]};
+            else if (!m_cells.empty())
+                cell = m_cells[base + size_t(c - 1)];
+            StoredCell stored;
+            if (cell.length & StringFlag) {
+                stored.text = &m_strings[cell.offset];
+            } else if (c == m_shown.col) {
+                shown = shownText(row);
+                stored.text = &shown;
+            } else {
+                stored.bytes =
+                    QByteArrayView(m_bytes.constData() + cell.offset, qsizetype(cell.length));
+            }
+            if (!f(c, stored))
                 return false;
         }
         return true;
     }
-    int fieldCount(int row) const { return m_fieldCounts[size_t(row - 1)]; }
+    // The bytes of a row as it was read, tabs included, while none of its cells was edited.
+    std::optional<QByteArrayView> rowAsRead(int row) const
+    {
+        if (!m_cells.empty() || !m_parsed || m_shown.col != 0)
+            return std::nullopt;
+        const size_t base = size_t(row - 1) * size_t(m_cols);
+        if (m_edits && std::any_of(m_edits.get() + base, m_edits.get() + base + size_t(m_cols),
+                                   [](quint32 edit) { return edit != 0; }))
+            return std::nullopt;
+        const quint32 begin = m_parsed->starts[base];
+        return QByteArrayView(m_bytes.constData() + begin,
+                              qsizetype(m_parsed->rowEnds[size_t(row - 1)] - begin));
+    }
+    int fieldCount(int row) const
+    {
+        if (!m_fieldCounts.empty())
+            return m_fieldCounts[size_t(row - 1)];
+        return m_parsed ? m_parsed->fieldCounts[size_t(row - 1)] : 0;
+    }
     QByteArrayView fileBytes() const { return m_bytes; }
-    bool finalLineEnd() const { return m_finalLineEnd; }
 
     // Suspends change notifications; the outermost end sends one reset.
     void beginBatch();
@@ -132,23 +183,19 @@ public:
     void setObserver(GridObserver* observer) { m_observer = observer; }
 
 private:
-    friend class TabFileReader;
-
-    // A cell is a slice of m_bytes, or (when edited) an entry of m_strings.
-    struct Cell {
-        quint32 offset = 0;
-        quint32 length = 0; // high bit set: offset indexes m_strings
-    };
+    // An edited cell's slice has this bit in its length, and its offset indexes m_strings.
     static constexpr quint32 StringFlag = 0x80000000u;
 
     enum Flag : quint8 { Locked = 1, CheckBox = 2 };
 
-    StoredCell stored(const Cell& cell) const
-    {
-        if (cell.length & StringFlag)
-            return {{}, &m_strings[cell.offset]};
-        return {QByteArrayView(m_bytes.constData() + cell.offset, qsizetype(cell.length))};
-    }
+    // A column read from another table's parse while its cells are unedited.
+    struct ShownColumn {
+        int col = 0; // 0: none
+        std::shared_ptr<const ParsedTable> source;
+        int sourceColumn = 0;
+        int rowOffset = 0;
+    };
+
     bool inRange(int row, int col) const
     {
         return row >= 1 && row <= m_rows && col >= 1 && col <= m_cols;
@@ -157,39 +204,57 @@ private:
     {
         return size_t(row - 1) * size_t(m_cols) + size_t(col - 1);
     }
+    size_t cellCount() const { return size_t(m_rows) * size_t(m_cols); }
     void reshape(int rows, int cols);
-    // Mends or refuses what reading the written bytes back would take otherwise.
-    std::optional<QString> readsBackAlike(QByteArray& bytes) const;
     void notifyCell(int row, int col);
     void aboutToReset();
     void resetDone();
+    void store(int row, int col, const QString& text);
     QString decode(const char* data, qsizetype size) const;
-    // Until its first change a loaded grid reads the cells of the shared parse.
-    const Cell* cellData() const
+    QString shownText(int row) const;
+    CellSlice shownSlice(int row) const;
+    // Until its first change a loaded grid reads the cells of the shared parse, and a grid
+    // built by hand holds no cells until a text is set.
+    CellSlice cellAt(int row, int col) const
     {
-        return m_pristine ? m_pristine->m_cells.data() : m_cells.data();
+        if (!m_cells.empty())
+            return m_cells[index(row, col)];
+        if (!m_parsed)
+            return {};
+        if (m_edits) {
+            if (const quint32 edit = m_edits[index(row, col)])
+                return {edit - 1, StringFlag};
+        }
+        return m_parsed->slice(row, col);
     }
     void detachCells();
+    struct Free {
+        void operator()(quint32* p) const { std::free(p); }
+    };
+    static std::unique_ptr<quint32[], Free> copyEdits(const Grid& other);
 
     int m_rows = 0;
     int m_cols = 0;
     int m_activeRow = 0;
     QByteArray m_bytes; // the file as read, shared between copies
-    std::vector<Cell> m_cells;
+    // The parse the content was loaded from, shared by every grid that loaded the same file;
+    // its cells and field counts serve while m_cells and m_fieldCounts are empty.
+    std::shared_ptr<const ParsedTable> m_parsed;
+    std::vector<CellSlice> m_cells;
+    // Edits of a grid that still reads the parse: per cell 0, or 1 + its index in m_strings.
+    // Zeroed by the system, so only the pages that hold an edit ever cost memory.
+    std::unique_ptr<quint32[], Free> m_edits;
     std::vector<QString> m_strings;
     std::vector<int> m_fieldCounts; // per row: fields as read (0 for new rows)
-    std::vector<quint32> m_colors;  // empty until a colour differs from the default
-    std::vector<quint8> m_flags;    // empty until a cell is locked or a check box
-    std::vector<int> m_capacities;  // empty until a capacity differs from the default
-    std::vector<QString> m_labels;  // check-box labels, empty until one is made
-    CodePage m_page = CodePage::Windows1252;
-    bool m_bom = false;
-    bool m_crlf = true;
-    bool m_finalLineEnd = true;
+    ShownColumn m_shown;
+    CellLayer<quint32> m_colors{DefaultBackColor};
+    CellLayer<quint8> m_flags{0};
+    CellLayer<QString> m_labels;
+    CellLayer<int> m_capacities{-1};     // a cell's own capacity; -1: its column's
+    std::vector<int> m_columnCapacities; // empty while every column has the default
+    TableForm m_form;
     int m_batchDepth = 0;
     GridObserver* m_observer = nullptr;
-    // The parse this content was loaded from, shared by every grid that loaded the same file.
-    std::shared_ptr<const Grid> m_pristine;
 };
 
 class GridBatch

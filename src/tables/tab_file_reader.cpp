@@ -1,9 +1,13 @@
 #include "tab_file_reader.h"
 
 #include "code_page_detection.h"
+#include "file_error_text.h"
 #include "text_codec.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstring>
@@ -21,18 +25,15 @@ namespace
 {
 
 // What a construction costs the program at most, measured on tables of every shape: each
-// row's field count and list row (with the view's section); each cell's slice, shared by both
-// tables, and its text capacity in each; each column's row of the slot table; and each list
-// name, a string of its own in a list that grows by doubling.
+// row's field counts and list row (with the view's section); where each cell starts, shared by
+// both tables; each column's row of the slot table.
 constexpr qint64 RowCost = 48;
-constexpr qint64 CellCost = 17;
+constexpr qint64 CellCost = 6;
 constexpr qint64 ColumnCost = 160;
-constexpr qint64 NameCost = 100; // plus two bytes per byte of the name
 constexpr qint64 MiB = 1024 * 1024;
-constexpr qint64 FirstListedRow = 2; // 0-based: the names of rows 3 and beyond are listed
 
 // The next tab or LF at or after p, or end.
-const char* findTabOrLf(const char* p, const char* end)
+inline const char* findTabOrLf(const char* p, const char* end)
 {
 #ifdef __SSE2__
     const __m128i tab = _mm_set1_epi8('\t');
@@ -116,10 +117,8 @@ private:
     bool feedCrLf(const char* data, qsizetype size, qint64 pos)
     {
         const char* end = data + size;
-        for (const char* p = data;;) {
-            const char* q = findTabOrLf(p, end);
-            if (q == end)
-                break;
+        // A tab ends a field; an LF after a CR ends a row; a lone LF is text.
+        auto separator = [&](const char* q) {
             const qint64 at = pos + (q - data);
             if (*q == '\t') {
                 if (!endField(at, false))
@@ -129,8 +128,27 @@ private:
                 if (!endField(at - 1, true))
                     return false;
                 m_fieldStart = at + 1;
-            } // else a lone LF, which is text
-            p = q + 1;
+            }
+            return true;
+        };
+        const char* p = data;
+#ifdef __SSE2__
+        // Sixteen bytes at a time, every separator of a block from one comparison.
+        const __m128i tab = _mm_set1_epi8('\t');
+        const __m128i lf = _mm_set1_epi8('\n');
+        for (; end - p >= 16; p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            unsigned mask = unsigned(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf))));
+            for (; mask; mask &= mask - 1) {
+                if (!separator(p + __builtin_ctz(mask)))
+                    return false;
+            }
+        }
+#endif
+        for (; p < end; ++p) {
+            if ((*p == '\t' || *p == '\n') && !separator(p))
+                return false;
         }
         if (size > 0)
             m_previousCr = end[-1] == '\r';
@@ -208,15 +226,12 @@ struct Counter {
     qint64 rows = 0;
     qint64 fields = 0;
     qint64 widest = 0;
-    qint64 names = 0; // what the list names cost so far
     bool tooLarge = false;
 
-    bool field(qint64 begin, qint64 end)
+    bool field(qint64, qint64)
     {
-        if (fields++ == 0 && rows >= FirstListedRow)
-            names += TabFileReader::nameCost(end - begin);
-        const qint64 cols = std::max(widest, fields);
-        if (TabFileReader::shapeCost(rows + 1, (rows + 1) * cols, cols) + names > budget) {
+        const qint64 cols = std::max(widest, ++fields);
+        if ((rows + 1) * RowCost + (rows + 1) * cols * CellCost + cols * ColumnCost > budget) {
             tooLarge = true;
             return false;
         }
@@ -231,25 +246,30 @@ struct Counter {
     }
 };
 
-// Writes each field's slice into the dense cells that the count sized.
-template <class Cell> struct Filler {
-    Cell* cells;
+// Writes where each field starts, and where each row ends, straight into the arrays that the
+// count sized.
+struct Filler {
+    quint32* starts;
+    quint32* rowEnds;
     int* fieldCounts;
     qint64 rows;
     qint64 cols;
     qint64 row = 0;
     qint64 col = 0;
+    qint64 lastEnd = 0;
 
     bool field(qint64 begin, qint64 end)
     {
         if (row >= rows || col >= cols)
             return false;
-        cells[row * cols + col] = Cell{quint32(begin), quint32(end - begin)};
+        starts[row * cols + col] = quint32(begin);
+        lastEnd = end;
         ++col;
         return true;
     }
     bool rowEnd()
     {
+        rowEnds[row] = quint32(lastEnd);
         fieldCounts[row++] = int(col);
         col = 0;
         return true;
@@ -288,32 +308,48 @@ CodePage pageOf(const char* d, qsizetype start, qsizetype n, bool bom)
     case codec::ByteClass::ValidUtf8:
         return CodePage::Utf8;
     case codec::ByteClass::Other:
-        return detectSingleBytePage(nonAsciiFields(QByteArrayView(d + start, n - start),
-                                                   TabFileReader::MaxDetectionSample));
+        return detectSingleBytePage(
+            nonAsciiFields(QByteArrayView(d + start, n - start), MaxDetectionSample));
     }
     return CodePage::Windows1252;
 }
 
+FileResult refusal(FileError kind, const QString& text)
+{
+    return {kind, text};
+}
+
 } // namespace
 
-qint64 TabFileReader::budget(qint64 fileSize)
+qint64 tableBudget(qint64 fileSize)
 {
     return 3 * fileSize + 30 * MiB; // 2 MiB kept for what the estimate leaves out
 }
 
-qint64 TabFileReader::shapeCost(qint64 rows, qint64 cells, qint64 columns)
+qint64 tableShapeCost(qint64 rows, qint64 cells, qint64 columns)
 {
     return rows * RowCost + cells * CellCost + columns * ColumnCost;
 }
 
-qint64 TabFileReader::nameCost(qint64 nameBytes)
+namespace
 {
-    return nameBytes > 0 ? NameCost + 2 * nameBytes : 0;
+
+FileResult tooManyCells(qint64 fileSize)
+{
+    return refusal(FileError::TooManyCells,
+                   QStringLiteral("Le fichier compte trop de cellules ou de lignes pour être "
+                                  "ouvert : les lire demanderait plus de %1 Mio de mémoire.")
+                       .arg(tableBudget(fileSize) / MiB));
 }
 
-TabFileReader::Refusal TabFileReader::parse(const QByteArray& bytes, Grid& out,
-                                            std::optional<CodePage> page)
+} // namespace
+
+ReadTable readTable(const QByteArray& bytes, std::optional<CodePage> page)
 {
+    if (bytes.size() > MaxTableFileSize)
+        return {refusal(FileError::TooLarge, QStringLiteral("Le fichier est trop volumineux "
+                                                            "pour être ouvert (256 Mio au plus).")),
+                nullptr};
     const char* d = bytes.constData();
     const qsizetype n = bytes.size();
     const bool bom = startsWithBom(d, n);
@@ -322,33 +358,67 @@ TabFileReader::Refusal TabFileReader::parse(const QByteArray& bytes, Grid& out,
         std::string_view(d + start, size_t(n - start)).find("\r\n") != std::string_view::npos;
 
     // Sized first, so that nothing large is allocated for a table that is refused.
-    Counter counter{budget(n)};
+    Counter counter{tableBudget(n)};
     bool finalLineEnd = true;
     if (!cutInMemory(d, start, n, crlf, counter, &finalLineEnd))
-        return Refusal::TooLarge;
-    const qint64 rows = counter.rows;
-    const qint64 cols = counter.widest;
+        return {tooManyCells(n), nullptr};
 
-    std::vector<Grid::Cell> cells(static_cast<size_t>(rows * cols));
-    std::vector<int> fieldCounts(static_cast<size_t>(rows));
-    Filler<Grid::Cell> filler{cells.data(), fieldCounts.data(), rows, cols};
-    if (!cutInMemory(d, start, n, crlf, filler, &finalLineEnd) || filler.row != rows)
+    auto table = std::make_shared<ParsedTable>();
+    table->rows = int(counter.rows);
+    table->columns = int(counter.widest);
+    table->starts.resize(size_t(counter.rows * counter.widest));
+    table->rowEnds.resize(size_t(counter.rows));
+    table->fieldCounts.resize(size_t(counter.rows));
+    Filler filler{table->starts.data(), table->rowEnds.data(), table->fieldCounts.data(),
+                  counter.rows, counter.widest};
+    if (!cutInMemory(d, start, n, crlf, filler, &finalLineEnd) || filler.row != counter.rows)
         qFatal("tab file reader: the second cut disagrees with the first");
-
-    out.m_bom = bom;
-    out.m_crlf = crlf;
-    out.m_page = page ? *page : pageOf(d, start, n, bom);
-    out.m_bytes = bytes;
-    out.m_finalLineEnd = finalLineEnd;
-    out.m_rows = int(rows);
-    out.m_cols = int(cols);
-    out.m_cells = std::move(cells);
-    out.m_fieldCounts = std::move(fieldCounts);
-    out.m_activeRow = rows > 0 ? 1 : 0;
-    return Refusal::None;
+    table->bytes = bytes;
+    table->form = {crlf, page ? *page : pageOf(d, start, n, bom), bom, finalLineEnd};
+    return {{}, std::move(table)};
 }
 
-TabFileReader::Shape TabFileReader::measure(QIODevice& file, qint64 fileSize, qsizetype pieceSize)
+ReadTable readTableFile(const QString& path, std::optional<CodePage> page)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {
+            refusal(
+                FileError::Missing,
+                QStringLiteral("Impossible de lire le fichier : il n'existe pas (%1).").arg(path)),
+            nullptr};
+    if (!info.isFile())
+        return {refusal(FileError::NotAFile,
+                        QStringLiteral("Impossible de lire le fichier : ce n'est pas un "
+                                       "fichier (%1).")
+                            .arg(path)),
+                nullptr};
+    if (info.size() > MaxTableFileSize)
+        return {refusal(FileError::TooLarge,
+                        QStringLiteral("Le fichier est trop volumineux pour être ouvert : %1 "
+                                       "(256 Mio au plus).")
+                            .arg(path)),
+                nullptr};
+    QFile file(path);
+    auto unreadable = [&](int systemError) {
+        return ReadTable{refusal(FileError::Unreadable,
+                                 QStringLiteral("Impossible de lire le fichier : %1.")
+                                     .arg(fileErrorText(systemError, file.errorString()))),
+                         nullptr};
+    };
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly))
+        return unreadable(errno);
+    if (info.size() > CountedFirstFileSize && measureTable(file, info.size()).tooLarge)
+        return {tooManyCells(info.size()), nullptr};
+    errno = 0;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return unreadable(errno);
+    return readTable(bytes, page);
+}
+
+TableShape measureTable(QIODevice& file, qint64 fileSize, qsizetype pieceSize)
 {
     std::vector<char> buffer(size_t(std::max<qsizetype>(pieceSize, 1)));
     char head[3];
@@ -375,7 +445,7 @@ TabFileReader::Shape TabFileReader::measure(QIODevice& file, qint64 fileSize, qs
         return !crlf;
     });
 
-    Counter counter{budget(fileSize)};
+    Counter counter{tableBudget(fileSize)};
     Cutter<Counter> cutter(crlf, start, counter);
     for (qint64 from = start;;) {
         qint64 end = from;
@@ -389,15 +459,6 @@ TabFileReader::Shape TabFileReader::measure(QIODevice& file, qint64 fileSize, qs
     }
     file.seek(0);
     return {counter.rows, counter.widest, counter.tooLarge};
-}
-
-QString TabFileReader::refusalText(Refusal refusal, qint64 fileSize)
-{
-    if (refusal == Refusal::None)
-        return {};
-    return QStringLiteral("Le fichier compte trop de cellules ou de lignes pour être ouvert : "
-                          "les lire demanderait plus de %1 Mio de mémoire.")
-        .arg(budget(fileSize) / MiB);
 }
 
 } // namespace gildrake

@@ -1,53 +1,93 @@
 #pragma once
 
-#include "grid.h"
+#include "code_page.h"
+#include "file_result.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
 
 class QIODevice;
 
 namespace gildrake
 {
 
-// Cuts a tab file's bytes into rows and cells. The grid keeps slices of the bytes; nothing
-// is decoded here.
-class TabFileReader
-{
-public:
-    // At most this much of the fields that hold non-ASCII bytes goes to the page detector:
-    // ICU reads no more than 8 KB of it and takes about 0.4 ms per KB, while a few hundred
-    // bytes of names already decide every edition's table we have.
-    static constexpr qsizetype MaxDetectionSample = 2 * 1024;
-
-    // The grid is dense (rows times the widest row), every row becomes a list row and every
-    // column a row of the slot table, so a few kilobytes of tabs and line ends could ask for
-    // gigabytes. A file of n bytes is refused when the program would need more than
-    // budget(n) beyond the file to hold it: with the file itself, under 4n + 32 MiB.
-    static qint64 budget(qint64 fileSize);
-    // What rows, dense cells and columns cost, list names aside (they count by their length).
-    static qint64 shapeCost(qint64 rows, qint64 cells, qint64 columns);
-    // What one list name of that many bytes costs; the names of rows 3 and beyond are listed.
-    static qint64 nameCost(qint64 nameBytes);
-
-    // Why a parse gave no table.
-    enum class Refusal { None, TooLarge };
-
-    // Fills a fresh grid's content (bytes, cells, counts, code page, BOM, line-end mode). A
-    // given page is used as it is; else UTF-8 when there is a BOM or the non-ASCII bytes are
-    // all valid UTF-8, else the page detected from the non-ASCII fields.
-    static Refusal parse(const QByteArray& bytes, Grid& out,
-                         std::optional<CodePage> page = std::nullopt);
-
-    // The rows and columns a file's bytes cut into, counted as they stream by in pieces of
-    // pieceSize before the file is read whole: refusing a file this way costs a buffer, not
-    // the file. The count stops once the shape is too large; a read error counts as the end.
-    struct Shape {
-        qint64 rows = 0;
-        qint64 columns = 0;
-        bool tooLarge = false;
-    };
-    static Shape measure(QIODevice& file, qint64 fileSize, qsizetype pieceSize = 1 << 20);
-
-    // The French text of a refusal, for a file of that size.
-    static QString refusalText(Refusal refusal, qint64 fileSize);
+// Where a cell's text lies in the file's bytes.
+struct CellSlice {
+    quint32 offset = 0;
+    quint32 length = 0;
 };
+
+// How a file was written, remembered so that a save gives back the same bytes.
+struct TableForm {
+    bool crlf = true; // else LF mode
+    CodePage page = CodePage::Windows1252;
+    bool bom = false;
+    bool finalLineEnd = true;
+};
+
+// A tab file cut into rows and cells. Nothing is decoded: every cell is a slice of the bytes,
+// found from where its field starts (four bytes a cell) and where its row ends.
+struct ParsedTable {
+    QByteArray bytes;
+    int rows = 0;
+    int columns = 0;              // the widest row's fields
+    std::vector<quint32> starts;  // rows times columns, row after row; past a row's fields unused
+    std::vector<quint32> rowEnds; // per row, where its last field ends
+    std::vector<int> fieldCounts; // per row, the fields it was read with
+    TableForm form;
+
+    // Rows and columns from 1, within the counts; a cell past its row's fields is empty.
+    CellSlice slice(int row, int col) const
+    {
+        const int fields = fieldCounts[size_t(row - 1)];
+        if (col > fields)
+            return {};
+        const size_t i = size_t(row - 1) * size_t(columns) + size_t(col - 1);
+        const quint32 begin = starts[i];
+        const quint32 end = col < fields ? starts[i + 1] - 1 : rowEnds[size_t(row - 1)];
+        return {begin, end - begin};
+    }
+};
+
+struct ReadTable {
+    FileResult result;
+    std::shared_ptr<const ParsedTable> table; // set when result is ok
+};
+
+inline constexpr qint64 MaxTableFileSize = 256LL * 1024 * 1024;
+// Above this size a file's shape is counted as it streams by, before it is read whole.
+inline constexpr qint64 CountedFirstFileSize = 32LL * 1024 * 1024;
+// At most this much of the fields that hold non-ASCII bytes goes to the page detector:
+// ICU reads no more than 8 KB of it and takes about 0.4 ms per KB, while a few hundred
+// bytes of names already decide every edition's table we have.
+inline constexpr qsizetype MaxDetectionSample = 2 * 1024;
+
+// Cuts bytes into a table. A given page is used as it is; else UTF-8 when there is a BOM or
+// the non-ASCII bytes are all valid UTF-8, else the page detected from the non-ASCII fields.
+ReadTable readTable(const QByteArray& bytes, std::optional<CodePage> page = std::nullopt);
+// The same from a file, with the checks of its path, size and shape before it is read whole.
+ReadTable readTableFile(const QString& path, std::optional<CodePage> page = std::nullopt);
+
+// The grid is dense (rows times the widest row) and every column becomes a row of the slot
+// table, so a few kilobytes of tabs and line ends could ask for gigabytes. A file of n bytes
+// is refused when the program would need more than tableBudget(n) beyond the file to hold it:
+// with the file itself, under 4n + 32 MiB.
+qint64 tableBudget(qint64 fileSize);
+// What rows, dense cells and columns cost the program at most.
+qint64 tableShapeCost(qint64 rows, qint64 cells, qint64 columns);
+
+// The rows and columns a file's bytes cut into, counted as they stream by in pieces of
+// pieceSize: refusing a large file this way costs a buffer, not the file. The count stops
+// once the shape is over the budget of a file of fileSize; a read error counts as the end.
+struct TableShape {
+    qint64 rows = 0;
+    qint64 columns = 0;
+    bool tooLarge = false;
+};
+TableShape measureTable(QIODevice& file, qint64 fileSize, qsizetype pieceSize = 1 << 20);
 
 } // namespace gildrake

@@ -1,4 +1,6 @@
-// The save side of Grid: the bytes of a table and their safe way to disk.
+// The bytes of a table and their safe way to disk.
+#include "tab_file_writer.h"
+
 #include "grid.h"
 
 #include "file_error_text.h"
@@ -48,8 +50,8 @@ class RowWriter
 public:
     // With finalLineEnd the last row ends with a line end whatever the table was read with.
     RowWriter(const Grid& grid, bool crlf, bool finalLineEnd)
-        : m_grid(grid), m_crlf(crlf), m_readCrLf(grid.crlfMode()), m_finalLineEnd(finalLineEnd),
-          m_file(grid.fileBytes())
+        : m_grid(grid), m_crlf(crlf), m_readCrLf(grid.crlfMode()), m_page(grid.codePage()),
+          m_finalLineEnd(finalLineEnd), m_file(grid.fileBytes())
     {
     }
 
@@ -62,15 +64,20 @@ public:
         for (m_row = 1; m_row <= rows; ++m_row) {
             const qsizetype rowStart = size();
             const int count = rowLength(m_row);
-            widestRow = std::max(widestRow, count);
             const bool endsLine = m_row < rows || m_finalLineEnd;
+            // An unedited row of a CR LF table goes back as it came, in one piece.
+            const std::optional<QByteArrayView> asRead =
+                m_crlf && m_readCrLf && count == m_grid.fieldCount(m_row) ? m_grid.rowAsRead(m_row)
+                                                                          : std::nullopt;
             const bool written =
-                m_grid.forEachStoredCell(m_row, count, [&](int c, const Grid::StoredCell& stored) {
-                    m_col = c;
-                    if (c > 1)
-                        separator("\t");
-                    return cell(stored, endsLine && c == count);
-                });
+                asRead ? (slice(*asRead), true)
+                       : m_grid.forEachStoredCell(m_row, count,
+                                                  [&](int c, const Grid::StoredCell& stored) {
+                                                      m_col = c;
+                                                      if (c > 1)
+                                                          separator("\t");
+                                                      return cell(stored, endsLine && c == count);
+                                                  });
             if (!written)
                 return cellRefusal(m_row, m_col, m_why);
             // Without a line end after it an empty last row would vanish on reading.
@@ -80,9 +87,6 @@ public:
         flush();
         return std::nullopt;
     }
-
-    int widestRow = 0;
-    qint64 names = 0; // what the list names cost, as the reader counts them
 
 private:
     // Up to the larger of the fields it was read with and its last non-empty cell.
@@ -118,8 +122,6 @@ private:
             if (!quotes(bytes, bytes.size() >= 2 && bytes.startsWith('"') && bytes.endsWith('"')))
                 return false;
         }
-        if (m_col == 1 && m_row >= 3)
-            names += TabFileReader::nameCost(bytes.size());
         if (!stored.text)
             slice(bytes);
         return true;
@@ -138,7 +140,7 @@ private:
             return refuse(QStringLiteral("contient un retour à la ligne CR LF"));
         flush();
         const qsizetype start = m_out->size();
-        const CodePage page = m_grid.codePage();
+        const CodePage page = m_page;
         if (!codec::append(page, s, *m_out))
             return refuse(page == CodePage::Utf8
                               ? QStringLiteral("contient un caractère UTF-16 mal formé")
@@ -236,6 +238,7 @@ private:
     const Grid& m_grid;
     const bool m_crlf;
     const bool m_readCrLf;
+    const CodePage m_page;
     const bool m_finalLineEnd;
     const QByteArrayView m_file;
     QByteArray* m_out = nullptr;
@@ -248,90 +251,82 @@ private:
     int m_col = 0;
 };
 
-bool fail(QString* error, const QString& why)
+// Mends or refuses what reading the written bytes back would take otherwise.
+FileResult mendForReading(const Grid& grid, QByteArray& b)
 {
-    if (error)
-        *error = why;
-    return false;
+    const TableForm& form = grid.form();
+    const qsizetype contentStart = form.bom ? 3 : 0;
+    const char* content = b.constData() + contentStart;
+    const qsizetype contentSize = b.size() - contentStart;
+    const bool startsLikeBom = contentSize >= 3 && std::memcmp(content, Bom, 3) == 0;
+    if (form.page == CodePage::Utf8) {
+        // A text starting with U+FEFF needs a BOM before it, or reading would take it for one.
+        if (!form.bom && startsLikeBom)
+            b.prepend(Bom, 3);
+    } else if (!form.bom) {
+        // Read again without a page given, these bytes would be taken for UTF-8.
+        if (startsLikeBom)
+            return {FileError::WouldReadOtherwise,
+                    refusal(QStringLiteral("son début serait pris pour une marque UTF-8 et le "
+                                           "fichier serait relu autrement qu'en %1.")
+                                .arg(codePageName(form.page)))};
+        if (codec::classify(content, contentSize) == codec::ByteClass::ValidUtf8)
+            return {FileError::WouldReadOtherwise,
+                    refusal(QStringLiteral("ses caractères accentués seraient relus comme de "
+                                           "l'UTF-8 et non comme du %1.")
+                                .arg(codePageName(form.page)))};
+    }
+    const qint64 rows = grid.rowCount();
+    if (tableShapeCost(rows, rows * grid.columnCount(), grid.columnCount()) > tableBudget(b.size()))
+        return {FileError::WouldReadOtherwise,
+                refusal(QStringLiteral("il compte trop de cellules pour être relu."))};
+    return {};
 }
 
 } // namespace
 
-bool Grid::toBytes(QByteArray* out, QString* error) const
+FileResult writeTable(const Grid& grid, QByteArray* out)
 {
+    const TableForm& form = grid.form();
+    const int rows = grid.rowCount();
     QByteArray b;
-    int widestRow = 0;
-    qint64 names = 0;
     auto attempt = [&](bool crlf, bool closeLastRow) {
         b.clear();
-        b.reserve(m_bytes.size() + qsizetype(m_strings.size()) * 4 + qsizetype(m_rows) * 2 + 8);
-        if (m_bom)
+        b.reserve(grid.fileBytes().size() + qsizetype(rows) * 2 + 64);
+        if (form.bom)
             b.append(Bom, 3);
-        RowWriter writer(*this, crlf, m_finalLineEnd || closeLastRow);
-        std::optional<QString> why = writer.write(b);
-        widestRow = writer.widestRow;
-        names = writer.names;
-        return why;
+        return RowWriter(grid, crlf, form.finalLineEnd || closeLastRow).write(b);
     };
 
     // A single row without a line end holds no CR LF, so it reads with LF rules whatever its
     // table was read with; when those cannot hold it, the row is closed with a CR LF.
-    const bool lfRead = !m_crlf || (m_rows == 1 && !m_finalLineEnd);
+    const bool lfRead = !form.crlf || (rows == 1 && !form.finalLineEnd);
     std::optional<QString> why = attempt(!lfRead, false);
     // Cells the LF form cannot hold go out in the game's CR LF form, which holds them.
-    if (why && lfRead && !attempt(true, m_rows == 1 && !m_finalLineEnd))
+    if (why && lfRead && !attempt(true, rows == 1 && !form.finalLineEnd))
         why.reset();
     if (why)
-        return fail(error, *why);
-    if (auto why = readsBackAlike(b))
-        return fail(error, *why);
-    const qint64 cols = std::max(widestRow, 1);
-    if (TabFileReader::shapeCost(m_rows, m_rows * cols, cols) + names >
-        TabFileReader::budget(b.size()))
-        return fail(error, refusal(QStringLiteral("il compte trop de cellules pour être relu.")));
-    if (out)
+        return {FileError::CellNotWritable, *why};
+    FileResult mended = mendForReading(grid, b);
+    if (mended.ok() && out)
         *out = std::move(b);
-    return true;
+    return mended;
 }
 
-std::optional<QString> Grid::readsBackAlike(QByteArray& b) const
-{
-    const qsizetype contentStart = m_bom ? 3 : 0;
-    const char* content = b.constData() + contentStart;
-    const qsizetype contentSize = b.size() - contentStart;
-    const bool startsLikeBom = contentSize >= 3 && std::memcmp(content, Bom, 3) == 0;
-    if (m_page == CodePage::Utf8) {
-        // A text starting with U+FEFF needs a BOM before it, or reading would take it for one.
-        if (!m_bom && startsLikeBom)
-            b.prepend(Bom, 3);
-    } else if (!m_bom) {
-        // Read again without a page given, these bytes would be taken for UTF-8.
-        if (startsLikeBom)
-            return refusal(QStringLiteral("son début serait pris pour une marque UTF-8 et le "
-                                          "fichier serait relu autrement qu'en %1.")
-                               .arg(codePageName(m_page)));
-        if (codec::classify(content, contentSize) == codec::ByteClass::ValidUtf8)
-            return refusal(QStringLiteral("ses caractères accentués seraient relus comme de "
-                                          "l'UTF-8 et non comme du %1.")
-                               .arg(codePageName(m_page)));
-    }
-    return std::nullopt;
-}
-
-bool Grid::save(const QString& path, QString* error) const
+FileResult saveTable(const Grid& grid, const QString& path)
 {
     QByteArray bytes;
-    if (!toBytes(&bytes, error))
-        return false;
+    if (FileResult written = writeTable(grid, &bytes); !written.ok())
+        return written;
     QSaveFile file(path);
     // The system's error number says why in words the player can read; it is taken right
     // after the call that failed, before anything else can change it.
     auto fail = [&](int systemError) {
-        if (error)
-            *error = QStringLiteral("Impossible d'écrire le fichier : %1.")
-                         .arg(fileErrorText(systemError, file.errorString()));
+        const FileResult failed{FileError::Unwritable,
+                                QStringLiteral("Impossible d'écrire le fichier : %1.")
+                                    .arg(fileErrorText(systemError, file.errorString()))};
         file.cancelWriting();
-        return false;
+        return failed;
     };
     errno = 0;
     if (!file.open(QIODevice::WriteOnly))
@@ -344,7 +339,7 @@ bool Grid::save(const QString& path, QString* error) const
     errno = 0;
     if (!file.commit())
         return fail(errno);
-    return true;
+    return {};
 }
 
 } // namespace gildrake

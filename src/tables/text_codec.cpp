@@ -1,6 +1,6 @@
 #include "text_codec.h"
 
-#include <QStringDecoder>
+#include "code_page_tables.h"
 
 #include <algorithm>
 #include <array>
@@ -19,18 +19,10 @@ struct PageTable {
     std::array<std::pair<char16_t, quint8>, 128> bytes{}; // sorted by character
 };
 
-PageTable buildTable(const char* name)
+PageTable buildTable(const std::array<char16_t, 128>& chars)
 {
     PageTable t;
-    QStringDecoder decoder(name, QStringConverter::Flag::Stateless);
-    for (int b = 0x80; b <= 0xFF; ++b) {
-        const char byte = char(b);
-        const QString s = decoder.isValid() ? decoder.decode(QByteArrayView(&byte, 1)) : QString();
-        // Undefined (ICU's substitute) or unusable: the character of the same number. None of
-        // the pages holds those characters elsewhere, which the tests check byte by byte.
-        const bool defined = s.size() == 1 && s[0].unicode() >= 0x80 && s[0].unicode() != 0xFFFD;
-        t.chars[size_t(b - 0x80)] = defined ? s[0].unicode() : char16_t(b);
-    }
+    t.chars = chars;
     for (int i = 0; i < 128; ++i)
         t.bytes[size_t(i)] = {t.chars[size_t(i)], quint8(0x80 + i)};
     std::sort(t.bytes.begin(), t.bytes.end());
@@ -41,30 +33,30 @@ const PageTable& table(CodePage page)
 {
     switch (page) {
     case CodePage::Windows1250: {
-        static const PageTable t = buildTable("windows-1250");
+        static const PageTable t = buildTable(Windows1250High);
         return t;
     }
     case CodePage::Windows1251: {
-        static const PageTable t = buildTable("windows-1251");
+        static const PageTable t = buildTable(Windows1251High);
         return t;
     }
     case CodePage::Windows1253: {
-        static const PageTable t = buildTable("windows-1253");
+        static const PageTable t = buildTable(Windows1253High);
         return t;
     }
     case CodePage::Windows1254: {
-        static const PageTable t = buildTable("windows-1254");
+        static const PageTable t = buildTable(Windows1254High);
         return t;
     }
     case CodePage::Windows1257: {
-        static const PageTable t = buildTable("windows-1257");
+        static const PageTable t = buildTable(Windows1257High);
         return t;
     }
     case CodePage::Windows1252:
     case CodePage::Utf8:
         break;
     }
-    static const PageTable t = buildTable("windows-1252");
+    static const PageTable t = buildTable(Windows1252High);
     return t;
 }
 

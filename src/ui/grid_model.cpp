@@ -1,5 +1,7 @@
 #include "grid_model.h"
 
+#include "tables/cell_values.h"
+
 #include <QBrush>
 #include <QColor>
 
@@ -45,8 +47,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         return m_grid.text(row, col);
     case Qt::CheckStateRole:
         if (m_grid.isCheckBox(row, col))
-            return m_grid.textEquals(row, col, QLatin1StringView("1")) ? Qt::Checked
-                                                                       : Qt::Unchecked;
+            return m_grid.textEquals(row, col, cells::Ticked) ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::BackgroundRole: {
         // Cells in the default colour leave the view's own base colour alone.
@@ -89,8 +90,8 @@ bool GridModel::toggleCheckBox(const QModelIndex& index)
     const int col = index.column() + 1;
     if (!m_grid.isCheckBox(row, col))
         return false;
-    const bool ticked = m_grid.textEquals(row, col, QLatin1StringView("1"));
-    m_grid.setText(row, col, ticked ? QStringLiteral("0") : QStringLiteral("1"));
+    const bool ticked = m_grid.textEquals(row, col, cells::Ticked);
+    m_grid.setText(row, col, ticked ? cells::Unticked : cells::Ticked);
     return true;
 }
 

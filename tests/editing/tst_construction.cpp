@@ -142,10 +142,10 @@ void ConstructionTest::tablesAreTheFileLoadedTwice()
 
     // What the working table would hold after load, capacity 600 on the last column, load.
     Grid reference = p.sprCache;
-    QVERIFY(reference.load(path).ok);
+    QVERIFY(reference.load(path).ok());
     for (int r = 1; r <= reference.rowCount(); ++r)
         reference.setTextCapacity(r, reference.columnCount(), 600);
-    QVERIFY(reference.load(path).ok);
+    QVERIFY(reference.load(path).ok());
 
     e.construct(path);
     QCOMPARE(tableDifference(p.sprCache, reference), QString());
@@ -230,16 +230,15 @@ void ConstructionTest::reportsAFileThatCannotBeRead()
     e.construct(path);
 
     // The reader's own account of the failure, shown as it is.
-    const QString expected =
-        kind == "big" ? QStringLiteral("Le fichier est trop volumineux pour être ouvert : %1 "
-                                       "(256 Mio au plus).")
-                            .arg(path)
-        : kind == "shape"
-            // Three times the 2 MiB file plus 30 MiB.
-            ? QStringLiteral("Le fichier compte trop de cellules ou de lignes pour être ouvert : "
-                             "les lire demanderait plus de 36 Mio de mémoire.")
-            : QStringLiteral("Impossible de lire le fichier : erreur de lecture ou "
-                             "d'écriture sur le support.");
+    QString expected = QStringLiteral("Impossible de lire le fichier : erreur de lecture ou "
+                                      "d'écriture sur le support.");
+    if (kind == "big")
+        expected = QStringLiteral("Le fichier est trop volumineux pour être ouvert : %1 "
+                                  "(256 Mio au plus).")
+                       .arg(path);
+    else if (kind == "shape") // three times 2 MiB and 30 MiB
+        expected = QStringLiteral("Le fichier compte trop de cellules ou de lignes pour être "
+                                  "ouvert : les lire demanderait plus de 36 Mio de mémoire.");
     expectSystemError(e.dialogs, expected);
     QCOMPARE(e.pointer.calls, QStringList({"busy", "default"}));
     QCOMPARE(e.dialogs.busyWhenAsked, std::vector<bool>{false});
@@ -315,7 +314,7 @@ void ConstructionTest::constructingAgainStartsOver()
 
     e.construct(first);
     Grid fresh;
-    QVERIFY(fresh.load(first).ok);
+    QVERIFY(fresh.load(first).ok());
     for (int r = 1; r <= fresh.rowCount(); ++r)
         for (int c = 1; c <= fresh.columnCount(); ++c)
             QCOMPARE(p.sprCache.text(r, c), fresh.text(r, c));

@@ -78,7 +78,7 @@ void AutoModsTest::frame()
     WindowHarness b;
     MainParts& p = b.parts();
     b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
-    QVERIFY(p.sprSauve.load(b.copy(QStringLiteral("artraits_60.txt"))).ok);
+    QVERIFY(p.sprSauve.load(b.copy(QStringLiteral("artraits_60.txt"))).ok());
     p.txtOR->setText(QStringLiteral("4242"));
     const Grid before = p.sprCache;
     b.dialogs.answers.push_back(answer);
@@ -154,7 +154,7 @@ void AutoModsTest::golden()
     QCOMPARE(b.dialogs.messages.back().text, QStringLiteral("L'AutoMod est appliqué..."));
     const QString after = folder + QStringLiteral("/after.txt");
     Grid expected;
-    QVERIFY(expected.load(after).ok);
+    QVERIFY(expected.load(after).ok());
     GILDRAKE_COMPARE_TABLES(p.sprCache, expected);
     p.txtNewName->setText(QStringLiteral("Golden"));
     cmdCreer_Click(p);
@@ -247,7 +247,7 @@ void AutoModsTest::badgePerCodePage()
     WindowHarness b;
     MainParts& p = b.parts();
     QVERIFY(
-        p.sprCache.load(b.copy(file), page < 0 ? std::nullopt : std::optional(CodePage(page))).ok);
+        p.sprCache.load(b.copy(file), page < 0 ? std::nullopt : std::optional(CodePage(page))).ok());
     const Grid before = p.sprCache;
 
     mnu_01_2_Click(p);
@@ -259,7 +259,7 @@ void AutoModsTest::badgePerCodePage()
         QCOMPARE(m.icon, MessageIcon::Information);
         QCOMPARE(p.sprCache.text(52, 12), Badge);
         QByteArray bytes;
-        QVERIFY(p.sprCache.toBytes(&bytes));
+        QVERIFY(p.sprCache.toBytes(&bytes).ok());
         return;
     }
     QCOMPARE(m.text, QStringLiteral("Le tableau chargé est lu en %1 : cette page de code n'a pas "

@@ -106,7 +106,7 @@ void WorkFileTest::savingAgainReplacesTheFile()
 
     QCOMPARE(b.workFiles().size(), 1);
     Grid back;
-    QVERIFY(back.load(b.workFilePath(QStringLiteral("Essai"))).ok);
+    QVERIFY(back.load(b.workFilePath(QStringLiteral("Essai"))).ok());
     GILDRAKE_COMPARE_TABLES(back, p.sprCache);
     QCOMPARE(b.dialogs.messages.size(), size_t(2));
 }
@@ -128,7 +128,7 @@ void WorkFileTest::savesInTheDataFolder()
 
     QCOMPARE(QDir(data).entryList(QDir::Files), QStringList{"(TXT_Essai)_Artraits.scp"});
     QByteArray expected;
-    QVERIFY(p.sprCache.toBytes(&expected));
+    QVERIFY(p.sprCache.toBytes(&expected).ok());
     QCOMPARE(readAll(data + QStringLiteral("/(TXT_Essai)_Artraits.scp")), expected);
     QCOMPARE(b.dialogs.messages.size(), size_t(2));
     for (const MessageRequest& m : b.dialogs.messages) {
@@ -211,7 +211,7 @@ void WorkFileTest::replacingAFileOfAnotherSession()
     cmdCreer_Click(p);
 
     QByteArray table;
-    QVERIFY(p.sprCache.toBytes(&table));
+    QVERIFY(p.sprCache.toBytes(&table).ok());
     QVERIFY(table != before);
     const bool written = !asks || answerYes;
     QCOMPARE(readAll(path), written ? table : before);
@@ -324,9 +324,9 @@ void WorkFileTest::failedSave()
         // A tab inside a cell would split it in two on the way back.
         p.sprCache.setText(3, 2, QStringLiteral("1\t2"));
     }
-    QString gridError;
-    QVERIFY(!p.sprCache.save(
-        p.workFolder.path + QDir::separator() + workFileName(QStringLiteral("Essai")), &gridError));
+    const QString gridError =
+        p.sprCache.save(p.workFolder.path + QDir::separator() + workFileName(QStringLiteral("Essai")))
+            .text;
     QVERIFY(!gridError.isEmpty());
 
     cmdCreer_Click(p);

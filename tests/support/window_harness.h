@@ -114,9 +114,9 @@ struct WindowHarness {
     // Puts a fixture straight into the working table, as a construction would.
     void loadWorkingTable(const QString& source, int colRepere = 3)
     {
-        const LoadResult r = parts().sprCache.load(copy(source));
-        if (!r.ok)
-            qFatal("cannot load %s: %s", qPrintable(source), qPrintable(r.error));
+        const FileResult r = parts().sprCache.load(copy(source));
+        if (!r.ok())
+            qFatal("cannot load %s: %s", qPrintable(source), qPrintable(r.text));
         parts().iColRepere = colRepere;
     }
     QString workFilePath(const QString& typedName) const

@@ -4,6 +4,7 @@
 #include "tables/grid.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTest>
 
@@ -79,7 +80,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(CodePage, page);
         Grid g;
-        QVERIFY(g.loadBytes(bytes).ok);
+        QVERIFY(g.loadBytes(bytes).ok());
         QCOMPARE(codePageName(g.codePage()), codePageName(page));
     }
 
@@ -94,22 +95,22 @@ private slots:
     {
         const QByteArray russian = readAll(Pages + "russian_1251.txt");
         Grid g;
-        QVERIFY(g.loadBytes(russian, CodePage::Windows1250).ok);
+        QVERIFY(g.loadBytes(russian, CodePage::Windows1250).ok());
         QCOMPARE(g.codePage(), CodePage::Windows1250);
         QVERIFY(g.text(3, 1) != QString::fromUtf8("Меч Рассвета"));
-        QVERIFY(g.load(Pages + "russian_1251.txt", CodePage::Windows1251).ok);
+        QVERIFY(g.load(Pages + "russian_1251.txt", CodePage::Windows1251).ok());
         QCOMPARE(g.text(3, 1), QString::fromUtf8("Меч Рассвета"));
 
         // A BOM is the file's form whatever its page, and goes back with it.
         const QByteArray bom = readAll(GILDRAKE_FIXTURES "/artraits_utf8_bom.txt");
-        QVERIFY(g.loadBytes(bom, CodePage::Windows1252).ok);
+        QVERIFY(g.loadBytes(bom, CodePage::Windows1252).ok());
         QVERIFY(g.hasBom());
         QCOMPARE(g.text(2, 5), QString::fromUtf8("TÃªte"));
         QByteArray saved;
-        QVERIFY(g.toBytes(&saved));
+        QVERIFY(g.toBytes(&saved).ok());
         QCOMPARE(saved, bom);
 
-        QVERIFY(g.loadBytes("abc\r\n", CodePage::Utf8).ok);
+        QVERIFY(g.loadBytes("abc\r\n", CodePage::Utf8).ok());
         QCOMPARE(g.codePage(), CodePage::Utf8);
     }
 
@@ -132,15 +133,25 @@ private slots:
                 bytes += char(b);
         }
         Grid g;
-        QVERIFY(g.loadBytes(bytes, page).ok);
+        QVERIFY(g.loadBytes(bytes, page).ok());
         const QString text = g.text(1, 1);
         QCOMPARE(text.size(), bytes.size());
         QCOMPARE(std::set<QChar>(text.begin(), text.end()).size(), size_t(bytes.size()));
         QVERIFY(g.canEncode(text));
+        // Each defined byte reads as ICU reads it; an undefined one as its own number.
+        QStringDecoder icu(qPrintable(codePageName(page).toLower()));
+        QVERIFY(icu.isValid());
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const QString expected = icu.decode(bytes.sliced(i, 1));
+            const char16_t u = expected.size() == 1 && expected[0].unicode() != 0xFFFD
+                                   ? expected[0].unicode()
+                                   : char16_t(static_cast<unsigned char>(bytes[i]));
+            QCOMPARE(text[i].unicode(), u);
+        }
         g.setText(1, 1, text); // written through the encoder, not copied
         QByteArray saved;
-        QString error;
-        QVERIFY2(g.toBytes(&saved, &error), qPrintable(error));
+        const FileResult written = g.toBytes(&saved);
+        QVERIFY2(written.ok(), qPrintable(written.text));
         QCOMPARE(saved.toHex(' '), bytes.toHex(' '));
     }
 
@@ -178,13 +189,13 @@ private slots:
         QFETCH(QString, slotName);
         const QByteArray bytes = readAll(Pages + file);
         Grid g;
-        QVERIFY(g.loadBytes(bytes, page).ok);
+        QVERIFY(g.loadBytes(bytes, page).ok());
         QCOMPARE(g.text(3, 1), name);
         QCOMPARE(g.text(2, 9), slotName);
         QVERIFY(g.text(4, 24).contains('\n'));
         QVERIFY(g.crlfMode());
         QByteArray saved;
-        QVERIFY(g.toBytes(&saved));
+        QVERIFY(g.toBytes(&saved).ok());
         QCOMPARE(saved, bytes);
 
         // Every cell written through the page's encoder gives the same bytes again.
@@ -193,16 +204,16 @@ private slots:
             for (int c = 1; c <= g.columnCount(); ++c)
                 edited.setText(r, c, g.text(r, c));
         }
-        QString error;
-        QVERIFY2(edited.toBytes(&saved, &error), qPrintable(error));
+        const FileResult written = edited.toBytes(&saved);
+        QVERIFY2(written.ok(), qPrintable(written.text));
         QCOMPARE(saved, bytes);
 
         // Names moved between rows read back in the page they were saved in.
         edited.setText(3, 1, g.text(5, 1));
         edited.setText(5, 9, g.text(2, 9));
-        QVERIFY(edited.toBytes(&saved));
+        QVERIFY(edited.toBytes(&saved).ok());
         Grid back;
-        QVERIFY(back.loadBytes(saved, page).ok);
+        QVERIFY(back.loadBytes(saved, page).ok());
         QCOMPARE(cellDifference(edited, back), QString());
     }
 
@@ -228,18 +239,21 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, holds);
         Grid g;
-        QVERIFY(g.loadBytes("a\r\n", page).ok);
+        QVERIFY(g.loadBytes("a\r\n", page).ok());
         QCOMPARE(g.canEncode(text), holds);
         // The writer agrees with the question.
         g.setText(1, 1, text);
         QByteArray saved;
-        QString error;
-        QCOMPARE(g.toBytes(&saved, &error), holds);
-        if (!holds)
-            QCOMPARE(error, QStringLiteral("Impossible d'enregistrer le tableau : la cellule de "
-                                           "la ligne 1, colonne 1 contient un caractère que "
-                                           "l'encodage %1 ne peut pas représenter.")
-                                .arg(codePageName(page)));
+        const FileResult written = g.toBytes(&saved);
+        QCOMPARE(written.ok(), holds);
+        if (!holds) {
+            QCOMPARE(written.kind, FileError::CellNotWritable);
+            QCOMPARE(written.text,
+                     QStringLiteral("Impossible d'enregistrer le tableau : la cellule de "
+                                    "la ligne 1, colonne 1 contient un caractère que "
+                                    "l'encodage %1 ne peut pas représenter.")
+                         .arg(codePageName(page)));
+        }
     }
 };
 

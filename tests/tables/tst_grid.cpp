@@ -155,7 +155,7 @@ private slots:
 
         // A load keeps the capacities of cells that still exist, and cuts nothing.
         QByteArray bytes = "a\t" + QByteArray(700, 'b') + "\r\nc\td\r\n";
-        QVERIFY(g.loadBytes(bytes).ok);
+        QVERIFY(g.loadBytes(bytes).ok());
         QCOMPARE(g.textCapacity(1, 1), 3);
         QCOMPARE(g.textCapacity(1, 2), 60);
         QCOMPARE(g.text(1, 2).size(), 700);
@@ -169,7 +169,7 @@ private slots:
         g.setLocked(1, 2);
         g.makeCheckBox(1, 3, "Autorisation");
         g.setTextCapacity(2, 2, 600);
-        QVERIFY(g.loadBytes("a\tb\tc\r\nd\te\tf\r\n").ok);
+        QVERIFY(g.loadBytes("a\tb\tc\r\nd\te\tf\r\n").ok());
         QCOMPARE(g.backColor(1, 1), Grid::DefaultBackColor);
         QVERIFY(!g.isLocked(1, 2));
         QVERIFY(!g.isCheckBox(1, 3));
@@ -196,9 +196,9 @@ private slots:
         QCOMPARE(g.activeRow(), 0);
         g.setRowCount(4);
         QCOMPARE(g.activeRow(), 1);
-        QVERIFY(g.loadBytes("").ok);
+        QVERIFY(g.loadBytes("").ok());
         QCOMPARE(g.activeRow(), 0);
-        QVERIFY(g.loadBytes("a\nb\n").ok);
+        QVERIFY(g.loadBytes("a\nb\n").ok());
         QCOMPARE(g.activeRow(), 1);
     }
 
@@ -228,15 +228,15 @@ private slots:
                 g.setLocked(2, 1);
             }
             QCOMPARE(rec.events, QStringList({"about"}));
-            QVERIFY(g.loadBytes("x\ty\r\n").ok);
+            QVERIFY(g.loadBytes("x\ty\r\n").ok());
         }
         QCOMPARE(rec.events, QStringList({"about", "reset"}));
         rec.events.clear();
 
-        QVERIFY(g.loadBytes("p\tq\r\n").ok);
+        QVERIFY(g.loadBytes("p\tq\r\n").ok());
         QCOMPARE(rec.events, QStringList({"about", "reset"}));
         rec.events.clear();
-        QVERIFY(!g.load("/nonexistent/Artraits.txt").ok);
+        QVERIFY(!g.load("/nonexistent/Artraits.txt").ok());
         QVERIFY(rec.events.isEmpty());
     }
 
@@ -270,7 +270,7 @@ private slots:
     void textTestsOnLoadedAndEditedCells()
     {
         Grid g;
-        QVERIFY(g.loadBytes("x\t \t\tcaf\xe9\r\n").ok);
+        QVERIFY(g.loadBytes("x\t \t\tcaf\xe9\r\n").ok());
         QVERIFY(g.textEquals(1, 1, QLatin1StringView("x")));
         QVERIFY(!g.textEquals(1, 2, QLatin1StringView("x")));
         QVERIFY(g.textEquals(1, 2, QLatin1StringView(" ")));
@@ -285,6 +285,88 @@ private slots:
         g.setText(1, 3, "x");
         QVERIFY(g.textEquals(1, 3, QLatin1StringView("x")));
         QVERIFY(!g.isEmptyText(1, 3));
+    }
+
+    // The list's names are read from the backup table's parse when shown.
+    void shownColumnReadsTheSourceAsItWas()
+    {
+        Grid backup;
+        QVERIFY(backup.loadBytes("t\r\nh\r\nEp\xE9\x65\tx\r\nArc\tx\r\n\tx\r\n").ok());
+        Grid list(4, 2);
+        list.setText(1, 2, "old");
+        list.showColumnOf(2, backup, 1, 3);
+        QCOMPARE(list.text(1, 2), QString::fromUtf8("Epée"));
+        QCOMPARE(list.text(2, 2), "Arc");
+        QVERIFY(list.isEmptyText(3, 2)); // an empty name
+        QVERIFY(list.isEmptyText(4, 2)); // past the source's rows
+        QVERIFY(list.textEquals(2, 2, QLatin1StringView("Arc")));
+
+        // What the source holds later, or a reload of it, does not reach the list.
+        backup.setText(4, 1, "changed");
+        QVERIFY(backup.loadBytes("other\r\n").ok());
+        QCOMPARE(list.text(2, 2), "Arc");
+
+        // A text set in the column replaces the one shown, an empty one too; copies keep both.
+        list.setText(1, 2, "");
+        list.setText(2, 2, "Lance");
+        const Grid copy(list);
+        QCOMPARE(copy.text(1, 2), QString());
+        QCOMPARE(copy.text(2, 2), "Lance");
+        list.setRowCount(1);
+        list.setRowCount(2);
+        QCOMPARE(list.text(2, 2), "Arc"); // a new row shows the source again
+        QCOMPARE(copy.text(2, 2), "Lance");
+
+        // An edited source is copied as it is now.
+        Grid edited;
+        QVERIFY(edited.loadBytes("a\r\nb\r\nc\r\n").ok());
+        edited.setText(3, 1, "d");
+        list.showColumnOf(2, edited, 1, 2);
+        QCOMPARE(list.text(1, 2), "b");
+        QCOMPARE(list.text(2, 2), "d");
+        edited.setText(3, 1, "e");
+        QCOMPARE(list.text(2, 2), "d");
+    }
+
+    void columnCapacityWithCellExceptions()
+    {
+        Grid g(3, 4);
+        g.setTextCapacity(1, 1, 999);
+        g.setColumnTextCapacity(4, 600);
+        QCOMPARE(g.textCapacity(1, 1), 999);
+        QCOMPARE(g.textCapacity(2, 1), 60);
+        QCOMPARE(g.textCapacity(3, 4), 600);
+        g.setTextCapacity(2, 4, 70);
+        QCOMPARE(g.textCapacity(2, 4), 70);
+        g.setRowCount(5); // rows added later take the column's
+        QCOMPARE(g.textCapacity(5, 4), 600);
+        QVERIFY(g.loadBytes("a\tb\tc\td\te\r\n").ok());
+        QCOMPARE(g.textCapacity(1, 1), 999);
+        QCOMPARE(g.textCapacity(1, 4), 600);
+        QCOMPARE(g.textCapacity(1, 5), 60);
+    }
+
+    // A property set on many cells stays right when it turns from a few entries into one per
+    // cell, and through reshapes either way.
+    void manyCellPropertiesSurviveReshapes()
+    {
+        Grid g(300, 3);
+        for (int r = 1; r <= 300; r += 2) {
+            g.setBackColor(r, 2, 255);
+            g.setLocked(r, 3);
+            g.makeCheckBox(r, 1, QStringLiteral("case %1").arg(r));
+        }
+        g.setColumnCount(4);
+        g.setRowCount(200);
+        for (int r = 1; r <= 200; ++r) {
+            const bool odd = r % 2;
+            QCOMPARE(g.backColor(r, 2), odd ? 255u : Grid::DefaultBackColor);
+            QCOMPARE(g.isLocked(r, 3), odd);
+            QCOMPARE(g.checkBoxLabel(r, 1), odd ? QStringLiteral("case %1").arg(r) : QString());
+            QVERIFY(!g.isLocked(r, 4));
+        }
+        g.setBackColor(1, 2, Grid::DefaultBackColor);
+        QCOMPARE(g.backColor(1, 2), Grid::DefaultBackColor);
     }
 
     void editedTextsSurviveReshapes()

@@ -14,6 +14,8 @@
 using namespace gildrake;
 using gildrake::testing::cellDifference;
 
+Q_DECLARE_METATYPE(gildrake::FileError)
+
 namespace
 {
 
@@ -51,11 +53,10 @@ QList<QStringList> cellsOf(const Grid& g)
 QString reloadDifference(const Grid& g)
 {
     QByteArray bytes;
-    QString error;
-    if (!g.toBytes(&bytes, &error))
-        return "refused: " + error;
+    if (const FileResult written = g.toBytes(&bytes); !written.ok())
+        return "refused: " + written.text;
     Grid back;
-    if (!back.loadBytes(bytes, g.codePage()).ok)
+    if (!back.loadBytes(bytes, g.codePage()).ok())
         return "reload failed";
     return cellDifference(g, back);
 }
@@ -138,7 +139,7 @@ private slots:
         QFETCH(Rows, rows);
         QFETCH(bool, crlf);
         Grid g;
-        QVERIFY(g.loadBytes(bytes).ok);
+        QVERIFY(g.loadBytes(bytes).ok());
         QCOMPARE(cellsOf(g), rows);
         QCOMPARE(g.crlfMode(), crlf);
         // And every one of them comes back cell for cell.
@@ -151,14 +152,14 @@ private slots:
     {
         const QByteArray bytes = "a\tb\nNom\tCout\n\"Epee\tlongue\"\t100\n";
         Grid g;
-        QVERIFY(g.loadBytes(bytes).ok);
+        QVERIFY(g.loadBytes(bytes).ok());
         QCOMPARE(cellsOf(g), (Rows{{"a", "b"}, {"Nom", "Cout"}, {"\"Epee\tlongue\"", "100"}}));
         QByteArray saved;
-        QVERIFY(g.toBytes(&saved));
+        QVERIFY(g.toBytes(&saved).ok());
         QCOMPARE(saved, bytes);
         g.setText(3, 2, "150");
         g.setText(3, 1, "\"Epee\tcourte\nou longue\"");
-        QVERIFY(g.toBytes(&saved));
+        QVERIFY(g.toBytes(&saved).ok());
         QCOMPARE(saved, "a\tb\nNom\tCout\n\"Epee\tcourte\nou longue\"\t150\n");
         QCOMPARE(reloadDifference(g), QString());
     }
@@ -195,19 +196,19 @@ private slots:
         QFETCH(bool, bom);
         QFETCH(QString, firstCell);
         Grid g;
-        QVERIFY(g.loadBytes(bytes).ok);
+        QVERIFY(g.loadBytes(bytes).ok());
         QCOMPARE(g.codePage() == CodePage::Utf8, utf8);
         QCOMPARE(g.hasBom(), bom);
         QCOMPARE(g.text(1, 1), firstCell);
         QByteArray saved;
-        QVERIFY(g.toBytes(&saved));
+        QVERIFY(g.toBytes(&saved).ok());
         QCOMPARE(saved, bytes);
     }
 
     void fixtureReadsLikeTheGameFile()
     {
         Grid g;
-        QVERIFY(g.load(Fixtures + "/Artraits.txt").ok);
+        QVERIFY(g.load(Fixtures + "/Artraits.txt").ok());
         QCOMPARE(g.rowCount(), 62);
         QCOMPARE(g.columnCount(), 24);
         QCOMPARE(g.codePage(), CodePage::Windows1252);
@@ -220,7 +221,7 @@ private slots:
         // The same table in the other forms reads to the same cells.
         for (const char* other : {"artraits_lf.txt", "artraits_utf8_bom.txt"}) {
             Grid o;
-            QVERIFY(o.load(Fixtures + "/" + other).ok);
+            QVERIFY(o.load(Fixtures + "/" + other).ok());
             QCOMPARE(cellDifference(g, o), QString());
         }
     }
@@ -240,9 +241,9 @@ private slots:
         QTemporaryDir dir;
         const QByteArray original = readAll(Fixtures + "/" + name);
         Grid g;
-        QVERIFY(g.load(Fixtures + "/" + name).ok);
-        QString error;
-        QVERIFY2(g.save(dir.filePath("out"), &error), qPrintable(error));
+        QVERIFY(g.load(Fixtures + "/" + name).ok());
+        const FileResult saved = g.save(dir.filePath("out"));
+        QVERIFY2(saved.ok(), qPrintable(saved.text));
         QCOMPARE(readAll(dir.filePath("out")), original);
     }
 
@@ -262,11 +263,11 @@ private slots:
     {
         QFETCH(QString, path);
         Grid g;
-        QVERIFY(g.loadBytes("kept\r\n").ok);
-        const LoadResult r = g.load(path);
-        if (!r.ok) {
+        QVERIFY(g.loadBytes("kept\r\n").ok());
+        const FileResult r = g.load(path);
+        if (!r.ok()) {
             // Only a refusal with a reason, and the table stays as it was.
-            QVERIFY(!r.error.isEmpty());
+            QVERIFY(!r.text.isEmpty());
             QCOMPARE(g.text(1, 1), "kept");
             return;
         }
@@ -276,19 +277,19 @@ private slots:
     void lfTableSavesInLfForm()
     {
         Grid g;
-        QVERIFY(g.load(Fixtures + "/artraits_lf.txt").ok);
+        QVERIFY(g.load(Fixtures + "/artraits_lf.txt").ok());
         QVERIFY(!g.crlfMode());
         QByteArray bytes;
-        QVERIFY(g.toBytes(&bytes));
+        QVERIFY(g.toBytes(&bytes).ok());
         QCOMPARE(bytes, readAll(Fixtures + "/artraits_lf.txt"));
 
         // The badge's quoted description and a slot mark fit the LF form.
         g.setText(52, 24, "\"{M\u00e9daille}\n\nLa m\u00e9daille du courage\"");
         g.setText(3, 10, "x");
-        QVERIFY(g.toBytes(&bytes));
+        QVERIFY(g.toBytes(&bytes).ok());
         QVERIFY(!bytes.contains("\r\n"));
         Grid back;
-        QVERIFY(back.loadBytes(bytes).ok);
+        QVERIFY(back.loadBytes(bytes).ok());
         QVERIFY(!back.crlfMode());
         QCOMPARE(cellDifference(g, back), QString());
     }
@@ -304,7 +305,7 @@ private slots:
     {
         QFETCH(QString, fixture);
         Grid g;
-        QVERIFY(g.load(Fixtures + "/" + fixture).ok);
+        QVERIFY(g.load(Fixtures + "/" + fixture).ok());
         const QString badge = QString::fromUtf8("\"{Médaille du Courage}\n\nLa médaille du courage "
                                                 "augmente votre Moral de +1\nEt immunise vos "
                                                 "troupes contre les sorts d'Esprit.\"");
@@ -321,9 +322,9 @@ private slots:
         QCOMPARE(reloadDifference(g), QString());
 
         QTemporaryDir dir;
-        QVERIFY(g.save(dir.filePath("(TXT_Essai)_Artraits.scp")));
+        QVERIFY(g.save(dir.filePath("(TXT_Essai)_Artraits.scp")).ok());
         Grid back;
-        QVERIFY(back.load(dir.filePath("(TXT_Essai)_Artraits.scp")).ok);
+        QVERIFY(back.load(dir.filePath("(TXT_Essai)_Artraits.scp")).ok());
         QCOMPARE(back.text(52, 24), badge);
         QCOMPARE(back.codePage(), g.codePage());
         QCOMPARE(back.hasBom(), g.hasBom());
@@ -381,12 +382,12 @@ private slots:
         QFETCH(QByteArray, saved);
         QFETCH(int, rows);
         Grid g;
-        QVERIFY(g.loadBytes(bytes).ok);
+        QVERIFY(g.loadBytes(bytes).ok());
         g.setText(row, col, text);
         if (rows > 0)
             g.setRowCount(rows);
         QByteArray out;
-        QVERIFY(g.toBytes(&out));
+        QVERIFY(g.toBytes(&out).ok());
         QCOMPARE(out, saved);
         QCOMPARE(reloadDifference(g), QString());
     }
@@ -396,42 +397,46 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
-        QTest::newRow("tab") << QByteArray("a\tb\r\n") << "x\ty";
-        QTest::newRow("CR LF") << QByteArray("a\tb\r\n") << "x\r\ny";
+        QTest::addColumn<FileError>("kind");
+        QTest::newRow("tab") << QByteArray("a\tb\r\n") << "x\ty" << FileError::CellNotWritable;
+        QTest::newRow("CR LF") << QByteArray("a\tb\r\n") << "x\r\ny" << FileError::CellNotWritable;
         QTest::newRow("outside Windows-1252")
-            << QByteArray("a\tb\r\n") << QString::fromUtf8("日本");
+            << QByteArray("a\tb\r\n") << QString::fromUtf8("日本") << FileError::CellNotWritable;
         QTest::newRow("C1 control Windows-1252 lacks")
-            << QByteArray("a\tb\r\n") << QString(QChar(0x80));
-        QTest::newRow("lone surrogate in UTF-8") << QByteArray("\xEF\xBB\xBF"
-                                                               "a\tb\r\n")
-                                                 << QString(QChar(0xD800));
+            << QByteArray("a\tb\r\n") << QString(QChar(0x80)) << FileError::CellNotWritable;
+        QTest::newRow("lone surrogate in UTF-8")
+            << QByteArray("\xEF\xBB\xBF"
+                          "a\tb\r\n")
+            << QString(QChar(0xD800)) << FileError::CellNotWritable;
         QTest::newRow("Windows-1252 that would read as UTF-8")
-            << QByteArray("a\tb\r\n") << QString::fromUtf8("Ã©");
+            << QByteArray("a\tb\r\n") << QString::fromUtf8("Ã©") << FileError::WouldReadOtherwise;
         QTest::newRow("Windows-1252 starting like a BOM")
-            << QByteArray("a\tb\r\n") << QString::fromUtf8("ï»¿\xC3\xA9");
+            << QByteArray("a\tb\r\n") << QString::fromUtf8("ï»¿\xC3\xA9")
+            << FileError::WouldReadOtherwise;
         QTest::newRow("LF table that neither form holds")
-            << QByteArray("n\t\"a\tb\"\n") << QString("x\ny");
+            << QByteArray("n\t\"a\tb\"\n") << QString("x\ny") << FileError::CellNotWritable;
     }
     void refusedTexts()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
+        QFETCH(FileError, kind);
         Grid g;
-        QVERIFY(g.loadBytes(bytes).ok);
+        QVERIFY(g.loadBytes(bytes).ok());
         g.setText(1, 1, text);
         QVERIFY(!g.canEncode(text) || text.contains('\t') || text.contains("\r\n") ||
                 text.contains('\n') || text.startsWith(QChar(0xC3)) ||
                 text.startsWith(QChar(0xEF)));
         QByteArray out = "untouched";
-        QString error;
-        QVERIFY(!g.toBytes(&out, &error));
-        QVERIFY(error.startsWith("Impossible d'enregistrer le tableau"));
+        const FileResult written = g.toBytes(&out);
+        QCOMPARE(written.kind, kind);
+        QVERIFY(written.text.startsWith("Impossible d'enregistrer le tableau"));
         QCOMPARE(out, QByteArray("untouched"));
 
         QTemporaryDir dir;
         const QString path = dir.filePath("(TXT_a)_Artraits.scp");
         writeAll(path, "earlier");
-        QVERIFY(!g.save(path, &error));
+        QCOMPARE(g.save(path).kind, kind);
         QCOMPARE(readAll(path), QByteArray("earlier"));
     }
 
@@ -443,7 +448,7 @@ private slots:
         QVERIFY(!cp.canEncode(QString::fromUtf8("ĉ")));
         QVERIFY(!cp.canEncode(QString::fromUtf8("😀")));
         Grid utf8;
-        QVERIFY(utf8.loadBytes("\xEF\xBB\xBF").ok);
+        QVERIFY(utf8.loadBytes("\xEF\xBB\xBF").ok());
         QVERIFY(utf8.canEncode(QString::fromUtf8("ĉ😀")));
         QVERIFY(!utf8.canEncode(QString(QChar(0xDC00))));
         QVERIFY(!utf8.canEncode(QString(QChar(0xD800)) + "a"));
@@ -467,7 +472,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         Grid g;
-        QVERIFY(g.loadBytes(bytes).ok);
+        QVERIFY(g.loadBytes(bytes).ok());
         QVERIFY(g.rowCount() >= 1);
         QCOMPARE(reloadDifference(g), QString());
     }
@@ -481,10 +486,10 @@ private slots:
         QVERIFY(f.resize(Grid::MaxFileSize + 1)); // sparse: nothing is written
         f.close();
         Grid g;
-        QVERIFY(g.loadBytes("kept\r\n").ok);
-        const LoadResult r = g.load(path);
-        QVERIFY(!r.ok);
-        QVERIFY(r.error.contains("trop volumineux"));
+        QVERIFY(g.loadBytes("kept\r\n").ok());
+        const FileResult r = g.load(path);
+        QVERIFY(!r.ok());
+        QCOMPARE(r.kind, FileError::TooLarge);
         QCOMPARE(g.text(1, 1), "kept");
     }
 
@@ -503,10 +508,10 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         Grid g;
-        QVERIFY(g.loadBytes("kept\r\n").ok);
-        const LoadResult r = g.loadBytes(bytes);
-        QVERIFY(!r.ok);
-        QVERIFY(r.error.contains("trop de cellules"));
+        QVERIFY(g.loadBytes("kept\r\n").ok());
+        const FileResult r = g.loadBytes(bytes);
+        QVERIFY(!r.ok());
+        QCOMPARE(r.kind, FileError::TooManyCells);
         QCOMPARE(g.text(1, 1), "kept");
         QCOMPARE(g.rowCount(), 1);
     }
@@ -514,10 +519,10 @@ private slots:
     void wideAndLongTablesWithinTheirFileAreRead()
     {
         Grid g;
-        QVERIFY(g.loadBytes(QByteArray(400, '\t') + QByteArray(4000, '\n')).ok);
+        QVERIFY(g.loadBytes(QByteArray(400, '\t') + QByteArray(4000, '\n')).ok());
         QCOMPARE(g.rowCount(), 4000);
         QCOMPARE(g.columnCount(), 401);
-        QVERIFY(g.loadBytes(QByteArray(100000, '\n')).ok);
+        QVERIFY(g.loadBytes(QByteArray(100000, '\n')).ok());
         QCOMPARE(g.rowCount(), 100000);
     }
 
@@ -527,11 +532,11 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         Grid g;
-        QVERIFY(g.loadBytes(bytes).ok);
+        QVERIFY(g.loadBytes(bytes).ok());
         for (qsizetype piece : {1, 2, 3, 7, 1 << 20}) {
             QBuffer buffer(&bytes);
             QVERIFY(buffer.open(QIODevice::ReadOnly));
-            const TabFileReader::Shape shape = TabFileReader::measure(buffer, bytes.size(), piece);
+            const TableShape shape = measureTable(buffer, bytes.size(), piece);
             QVERIFY(!shape.tooLarge);
             QCOMPARE(shape.rows, g.rowCount());
             QCOMPARE(shape.columns, g.columnCount());
@@ -545,10 +550,10 @@ private slots:
         const QString path = dir.filePath("Artraits.txt");
         writeAll(path, QByteArray(Grid::PrecheckedFileSize + 1, '\n'));
         Grid g;
-        QVERIFY(g.loadBytes("kept\r\n").ok);
-        const LoadResult r = g.load(path);
-        QVERIFY(!r.ok);
-        QVERIFY(r.error.contains("trop de cellules"));
+        QVERIFY(g.loadBytes("kept\r\n").ok());
+        const FileResult r = g.load(path);
+        QVERIFY(!r.ok());
+        QCOMPARE(r.kind, FileError::TooManyCells);
         QCOMPARE(g.text(1, 1), "kept");
 
         const QByteArray fixture = readAll(Fixtures + "/artraits_lf.txt");
@@ -556,7 +561,7 @@ private slots:
         while (table.size() <= Grid::PrecheckedFileSize)
             table += table;
         writeAll(path, table);
-        QVERIFY(g.load(path).ok);
+        QVERIFY(g.load(path).ok());
         QCOMPARE(g.rowCount(), 62 * int(table.size() / fixture.size()));
         QCOMPARE(g.text(62 + 2, 9), "Main droite");
     }
@@ -564,20 +569,22 @@ private slots:
     void unreadablePathsAreRefused_data()
     {
         QTest::addColumn<QString>("relative");
-        QTest::newRow("missing file") << "missing.txt";
-        QTest::newRow("folder") << ".";
-        QTest::newRow("under a file") << "plain/Artraits.txt";
+        QTest::addColumn<FileError>("kind");
+        QTest::newRow("missing file") << "missing.txt" << FileError::Missing;
+        QTest::newRow("folder") << "." << FileError::NotAFile;
+        QTest::newRow("under a file") << "plain/Artraits.txt" << FileError::Missing;
     }
     void unreadablePathsAreRefused()
     {
         QFETCH(QString, relative);
+        QFETCH(FileError, kind);
         QTemporaryDir dir;
         writeAll(dir.filePath("plain"), "x");
         Grid g;
-        QVERIFY(g.loadBytes("kept\r\n").ok);
-        const LoadResult r = g.load(dir.filePath(relative));
-        QVERIFY(!r.ok);
-        QVERIFY(r.error.startsWith("Impossible de lire le fichier"));
+        QVERIFY(g.loadBytes("kept\r\n").ok());
+        const FileResult r = g.load(dir.filePath(relative));
+        QCOMPARE(r.kind, kind);
+        QVERIFY(r.text.startsWith("Impossible de lire le fichier"));
         QCOMPARE(g.rowCount(), 1);
         QCOMPARE(g.text(1, 1), "kept");
     }
@@ -586,30 +593,34 @@ private slots:
     {
         QTemporaryDir dir;
         Grid g;
-        QVERIFY(g.load(Fixtures + "/Artraits.txt").ok);
+        QVERIFY(g.load(Fixtures + "/Artraits.txt").ok());
 
         // A folder that is a regular file: nothing can be created under it.
         writeAll(dir.filePath("plain"), "x");
-        QString error;
         // The reason is the player's language, not the system's.
-        QVERIFY(!g.save(dir.filePath("plain/(TXT_a)_Artraits.scp"), &error));
-        QCOMPARE(error, "Impossible d'écrire le fichier : un élément du chemin n'est pas un "
-                        "dossier.");
-        QVERIFY(!g.save(dir.filePath("no/such/folder/out.scp"), &error));
-        QCOMPARE(error, "Impossible d'écrire le fichier : le fichier ou son dossier n'existe pas.");
+        FileResult saved = g.save(dir.filePath("plain/(TXT_a)_Artraits.scp"));
+        QCOMPARE(saved.kind, FileError::Unwritable);
+        QCOMPARE(saved.text, "Impossible d'écrire le fichier : un élément du chemin n'est pas un "
+                             "dossier.");
+        saved = g.save(dir.filePath("no/such/folder/out.scp"));
+        QCOMPARE(saved.kind, FileError::Unwritable);
+        QCOMPARE(saved.text,
+                 "Impossible d'écrire le fichier : le fichier ou son dossier n'existe pas.");
 
         // A write that fails half-way (here a file size limit, as a full disk would).
         const QString path = dir.filePath("(TXT_a)_Artraits.scp");
         writeAll(path, "earlier save");
         {
             FileSizeLimit limit(1000);
-            QVERIFY(!g.save(path, &error));
+            saved = g.save(path);
         }
-        QCOMPARE(error, "Impossible d'écrire le fichier : le fichier dépasse la taille permise.");
+        QCOMPARE(saved.kind, FileError::Unwritable);
+        QCOMPARE(saved.text,
+                 "Impossible d'écrire le fichier : le fichier dépasse la taille permise.");
         QCOMPARE(readAll(path), QByteArray("earlier save"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no temporary left
 
-        QVERIFY(g.save(path, &error));
+        QVERIFY(g.save(path).ok());
         QCOMPARE(readAll(path), readAll(Fixtures + "/Artraits.txt"));
     }
 
@@ -620,9 +631,9 @@ private slots:
         const QString path = dir.filePath("Artraits.txt");
         QVERIFY(QFile::copy(Fixtures + "/Artraits.txt", path));
         Grid work, backup;
-        QVERIFY(work.load(path).ok);
-        QVERIFY(work.load(path).ok);
-        QVERIFY(backup.load(path).ok);
+        QVERIFY(work.load(path).ok());
+        QVERIFY(work.load(path).ok());
+        QVERIFY(backup.load(path).ok());
         const Grid pristine(backup);
 
         work.setText(52, 24, "badge");
@@ -637,7 +648,7 @@ private slots:
         QCOMPARE(cellDifference(backup, pristine), QString());
 
         // Loading again drops every edit.
-        QVERIFY(work.load(path).ok);
+        QVERIFY(work.load(path).ok());
         QCOMPARE(cellDifference(work, pristine), QString());
 
         // Same size, other bytes: read anew, not taken from the earlier load.
@@ -645,10 +656,10 @@ private slots:
         changed[changed.indexOf("Main droite")] = 'N';
         writeAll(path, changed);
         Grid other;
-        QVERIFY(other.load(path).ok);
+        QVERIFY(other.load(path).ok());
         QCOMPARE(other.text(2, 9), "Nain droite");
         QCOMPARE(work.text(2, 9), "Main droite");
-        QVERIFY(work.load(path).ok);
+        QVERIFY(work.load(path).ok());
         QCOMPARE(work.text(2, 9), "Nain droite");
     }
 
@@ -656,15 +667,15 @@ private slots:
     {
         // No 16-bit limit anywhere.
         QByteArray bytes;
-        for (int r = 1; r <= 100000; ++r)
+        for (int r = 1; r <= 200000; ++r)
             bytes += "n" + QByteArray::number(r) + "\t500\tx\t \r\n";
         Grid g;
-        QVERIFY(g.loadBytes(bytes).ok);
-        QCOMPARE(g.rowCount(), 100000);
-        QCOMPARE(g.text(100000, 1), "n100000");
+        QVERIFY(g.loadBytes(bytes).ok());
+        QCOMPARE(g.rowCount(), 200000);
+        QCOMPARE(g.text(200000, 1), "n200000");
         QCOMPARE(g.text(40000, 3), "x");
         QByteArray out;
-        QVERIFY(g.toBytes(&out));
+        QVERIFY(g.toBytes(&out).ok());
         QCOMPARE(out, bytes);
     }
 };

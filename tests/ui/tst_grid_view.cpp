@@ -106,7 +106,7 @@ void GridViewTest::modelPassesTheTester()
     fill(0);
     fill(40);
     m_grid.setRowCount(3);
-    QVERIFY(m_grid.load(QStringLiteral("/no/such/file")).ok == false);
+    QVERIFY(m_grid.load(QStringLiteral("/no/such/file")).ok() == false);
 }
 
 // The artifact list reads the active row: it must already be the clicked one.

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace gildrake
+{
+
+// One property of every cell of a grid (a colour, a flag, a capacity, a label) that costs
+// nothing until a cell differs from the default: a few differing cells are kept by index,
+// and once they are many, one value per cell.
+template <class T> class CellLayer
+{
+public:
+    explicit CellLayer(T defaultValue = T()) : m_default(std::move(defaultValue)) {}
+
+    const T& at(size_t cell) const
+    {
+        if (!m_dense.empty())
+            return m_dense[cell];
+        if (m_sparse.empty())
+            return m_default;
+        const auto it = m_sparse.find(cell);
+        return it == m_sparse.end() ? m_default : it->second;
+    }
+
+    void set(size_t cell, T value, size_t cellCount)
+    {
+        if (!m_dense.empty()) {
+            m_dense[cell] = std::move(value);
+            return;
+        }
+        if (value == m_default) {
+            m_sparse.erase(cell);
+            return;
+        }
+        m_sparse[cell] = std::move(value);
+        // A map entry costs several values, and more while the map grows: past one cell in
+        // sixty-four, one value per cell is cheaper.
+        if (m_sparse.size() > cellCount / 64 + 16) {
+            m_dense.assign(cellCount, m_default);
+            for (auto& [index, v] : m_sparse)
+                m_dense[index] = std::move(v);
+            m_sparse.clear();
+        }
+    }
+
+    bool isEmpty() const { return m_dense.empty() && m_sparse.empty(); }
+    void clear()
+    {
+        m_dense.clear();
+        m_sparse.clear();
+    }
+
+    // Keeps the values of the cells that still exist after a change of shape.
+    void reshape(int oldRows, int oldCols, int rows, int cols)
+    {
+        if (oldRows == rows && oldCols == cols)
+            return;
+        if (oldCols == 0 || oldRows == 0) {
+            clear();
+            return;
+        }
+        auto keep = [&](size_t index, auto&& store) {
+            const int r = int(index / size_t(oldCols));
+            const int c = int(index % size_t(oldCols));
+            if (r < rows && c < cols)
+                store(size_t(r) * size_t(cols) + size_t(c));
+        };
+        if (!m_dense.empty()) {
+            std::vector<T> moved(size_t(rows) * size_t(cols), m_default);
+            for (size_t i = 0; i < m_dense.size(); ++i)
+                keep(i, [&](size_t to) { moved[to] = std::move(m_dense[i]); });
+            m_dense.swap(moved);
+        } else if (!m_sparse.empty()) {
+            std::unordered_map<size_t, T> moved;
+            for (auto& entry : m_sparse)
+                keep(entry.first, [&](size_t to) { moved.emplace(to, std::move(entry.second)); });
+            m_sparse.swap(moved);
+        }
+    }
+
+private:
+    T m_default;
+    std::vector<T> m_dense;
+    std::unordered_map<size_t, T> m_sparse;
+};
+
+} // namespace gildrake

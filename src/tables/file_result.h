@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace gildrake
+{
+
+// Why a table could not be read or written.
+enum class FileError {
+    None,
+    Missing,            // no file at that path
+    NotAFile,           // a folder or something else that is no regular file
+    TooLarge,           // over the size limit
+    TooManyCells,       // a shape that would cost far more memory than its file
+    Unreadable,         // the system refused to open or read it
+    Archive,            // the table could not be taken out of a game archive
+    CellNotWritable,    // a cell the file's form or code page cannot hold
+    WouldReadOtherwise, // the bytes would read back as other cells or in another page
+    Unwritable,         // the system refused to write or commit the file
+};
+
+// The outcome of every load and save: a kind for the program, a French text for the player.
+struct FileResult {
+    FileError kind = FileError::None;
+    QString text; // empty when ok
+
+    bool ok() const { return kind == FileError::None; }
+};
+
+} // namespace gildrake
