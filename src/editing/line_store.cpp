@@ -12,11 +12,6 @@
 namespace gildrake
 {
 
-namespace
-{
-
-} // namespace
-
 void cmdPlus_Click(MainParts& parts)
 {
     const int a = selectedListRow(parts);
