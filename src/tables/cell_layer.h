@@ -39,8 +39,8 @@ public:
         }
         m_sparse[cell] = std::move(value);
         // A map entry costs several values, and more while the map grows: past one cell in
-        // sixty-four, one value per cell is cheaper.
-        if (m_sparse.size() > cellCount / 64 + 16) {
+        // sixty-four, or in a grid small enough that it hardly matters, one value per cell.
+        if (cellCount <= SmallGrid || m_sparse.size() > cellCount / 64 + 16) {
             m_dense.assign(cellCount, m_default);
             for (auto& [index, v] : m_sparse)
                 m_dense[index] = std::move(v);
@@ -84,6 +84,8 @@ public:
     }
 
 private:
+    static constexpr size_t SmallGrid = 64 * 1024;
+
     T m_default;
     std::vector<T> m_dense;
     std::unordered_map<size_t, T> m_sparse;

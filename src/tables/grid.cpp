@@ -245,7 +245,7 @@ QString Grid::text(int row, int col) const
     return decode(m_bytes.constData() + cell.offset, qsizetype(cell.length));
 }
 
-void Grid::store(int row, int col, const QString& text)
+void Grid::store(int row, int col, QString text)
 {
     if (m_cells.empty() && m_parsed) {
         // A few edits of a loaded table: the parse's cells stay as they are.
@@ -254,9 +254,9 @@ void Grid::store(int row, int col, const QString& text)
         if (m_edits) {
             quint32& edit = m_edits[index(row, col)];
             if (edit) {
-                m_strings[edit - 1] = text;
+                m_strings[edit - 1] = std::move(text);
             } else {
-                m_strings.push_back(text);
+                m_strings.push_back(std::move(text));
                 edit = quint32(m_strings.size());
             }
             notifyCell(row, col);
@@ -266,12 +266,12 @@ void Grid::store(int row, int col, const QString& text)
     detachCells();
     CellSlice& cell = m_cells[index(row, col)];
     if (cell.length & StringFlag) {
-        m_strings[cell.offset] = text;
+        m_strings[cell.offset] = std::move(text);
     } else if (text.isEmpty() && col != m_shown.col) {
         cell = CellSlice{};
     } else {
         // In a shown column even an empty text is kept: it replaces the one shown.
-        m_strings.push_back(text);
+        m_strings.push_back(std::move(text));
         cell.offset = quint32(m_strings.size() - 1);
         cell.length = StringFlag;
     }

@@ -209,13 +209,14 @@ private:
     void notifyCell(int row, int col);
     void aboutToReset();
     void resetDone();
-    void store(int row, int col, const QString& text);
+    void store(int row, int col, QString text);
     QString decode(const char* data, qsizetype size) const;
     QString shownText(int row) const;
     CellSlice shownSlice(int row) const;
     // Until its first change a loaded grid reads the cells of the shared parse, and a grid
     // built by hand holds no cells until a text is set.
-    CellSlice cellAt(int row, int col) const
+    // Read for every cell shown, compared or written: always inlined.
+    [[gnu::always_inline]] CellSlice cellAt(int row, int col) const
     {
         if (!m_cells.empty())
             return m_cells[index(row, col)];
