@@ -40,12 +40,8 @@ public:
         m_sparse[cell] = std::move(value);
         // A map entry costs several values, and more while the map grows: past one cell in
         // sixty-four, or in a grid small enough that it hardly matters, one value per cell.
-        if (cellCount <= SmallGrid || m_sparse.size() > cellCount / 64 + 16) {
-            m_dense.assign(cellCount, m_default);
-            for (auto& [index, v] : m_sparse)
-                m_dense[index] = std::move(v);
-            m_sparse.clear();
-        }
+        if (cellCount <= SmallGrid || m_sparse.size() > cellCount / 64 + 16)
+            densify(cellCount);
     }
 
     bool isEmpty() const { return m_dense.empty() && m_sparse.empty(); }
@@ -55,7 +51,8 @@ public:
         m_sparse.clear();
     }
 
-    // Keeps the values of the cells that still exist after a change of shape.
+    // Keeps the values of the cells that still exist after a change of shape; the new shape
+    // decides again between a few entries and one value per cell.
     void reshape(int oldRows, int oldCols, int rows, int cols)
     {
         if (oldRows == rows && oldCols == cols)
@@ -64,27 +61,34 @@ public:
             clear();
             return;
         }
-        auto keep = [&](size_t index, auto&& store) {
+        std::unordered_map<size_t, T> kept;
+        auto keep = [&](size_t index, T& value) {
             const int r = int(index / size_t(oldCols));
             const int c = int(index % size_t(oldCols));
-            if (r < rows && c < cols)
-                store(size_t(r) * size_t(cols) + size_t(c));
+            if (r < rows && c < cols && !(value == m_default))
+                kept.emplace(size_t(r) * size_t(cols) + size_t(c), std::move(value));
         };
-        if (!m_dense.empty()) {
-            std::vector<T> moved(size_t(rows) * size_t(cols), m_default);
-            for (size_t i = 0; i < m_dense.size(); ++i)
-                keep(i, [&](size_t to) { moved[to] = std::move(m_dense[i]); });
-            m_dense.swap(moved);
-        } else if (!m_sparse.empty()) {
-            std::unordered_map<size_t, T> moved;
-            for (auto& entry : m_sparse)
-                keep(entry.first, [&](size_t to) { moved.emplace(to, std::move(entry.second)); });
-            m_sparse.swap(moved);
-        }
+        for (size_t i = 0; i < m_dense.size(); ++i)
+            keep(i, m_dense[i]);
+        for (auto& entry : m_sparse)
+            keep(entry.first, entry.second);
+        clear();
+        m_sparse.swap(kept);
+        const size_t cellCount = size_t(rows) * size_t(cols);
+        if (!m_sparse.empty() && (cellCount <= SmallGrid || m_sparse.size() > cellCount / 64 + 16))
+            densify(cellCount);
     }
 
 private:
     static constexpr size_t SmallGrid = 64 * 1024;
+
+    void densify(size_t cellCount)
+    {
+        m_dense.assign(cellCount, m_default);
+        for (auto& entry : m_sparse)
+            m_dense[entry.first] = std::move(entry.second);
+        m_sparse.clear();
+    }
 
     T m_default;
     std::vector<T> m_dense;

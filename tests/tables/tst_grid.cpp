@@ -367,6 +367,14 @@ private slots:
         }
         g.setBackColor(1, 2, Grid::DefaultBackColor);
         QCOMPARE(g.backColor(1, 2), Grid::DefaultBackColor);
+
+        // Grown far past the few cells that differ, as the window's 1 x 1 tables are by a load.
+        g.setRowCount(40000);
+        QCOMPARE(g.backColor(3, 2), 255u);
+        QCOMPARE(g.backColor(39999, 2), Grid::DefaultBackColor);
+        QVERIFY(g.isLocked(199, 3));
+        g.setBackColor(39999, 2, 255);
+        QCOMPARE(g.backColor(39999, 2), 255u);
     }
 
     void editedTextsSurviveReshapes()
