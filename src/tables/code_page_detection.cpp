@@ -1,10 +1,15 @@
 #include "code_page_detection.h"
 
-#include <unicode/ucsdet.h>
+#include <uchardet/uchardet.h>
 
+#include "text_codec.h"
+
+#include <QByteArrayView>
+
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
-#include <optional>
 
 namespace gildrake
 {
@@ -12,32 +17,59 @@ namespace gildrake
 namespace
 {
 
-// The game's editions write Windows pages; ICU names the ISO page when no byte of
-// 0x80..0x9F occurs, and KOI8-R for some Cyrillic that is written in Windows-1251.
-std::optional<CodePage> windowsPageOf(const char* name)
+struct DetectorDelete {
+    void operator()(uchardet_t d) const { uchardet_delete(d); }
+};
+
+// Up to this many fields, a sample is too short for the detector's statistics alone.
+constexpr qsizetype FewFields = 3;
+
+bool isNonAsciiLetterIn(CodePage page, unsigned char b)
 {
-    struct Name {
-        const char* icu;
-        CodePage page;
-    };
-    static constexpr Name Names[] = {
-        {"ISO-8859-1", CodePage::Windows1252},   {"windows-1252", CodePage::Windows1252},
-        {"ISO-8859-2", CodePage::Windows1250},   {"windows-1250", CodePage::Windows1250},
-        {"ISO-8859-5", CodePage::Windows1251},   {"KOI8-R", CodePage::Windows1251},
-        {"windows-1251", CodePage::Windows1251}, {"ISO-8859-7", CodePage::Windows1253},
-        {"windows-1253", CodePage::Windows1253}, {"ISO-8859-9", CodePage::Windows1254},
-        {"windows-1254", CodePage::Windows1254},
-    };
-    for (const Name& n : Names) {
-        if (std::strcmp(n.icu, name) == 0)
-            return n.page;
-    }
-    return std::nullopt;
+    const char byte = char(b);
+    const QString s = codec::decode(page, &byte, 1);
+    return s.size() == 1 && s[0].isLetter();
 }
 
-struct DetectorClose {
-    void operator()(UCharsetDetector* d) const { ucsdet_close(d); }
-};
+// What the detector answers for a few fields, checked against what the program knows:
+// - One Western name alone often reads as central European to uchardet (IBM852 for a
+//   Spanish "Á", say). When every non-ASCII byte is a letter that Windows-1250 and -1252
+//   read alike, the western page shows it just as well and is the likelier edition.
+// - Names are letters: a page that reads a few fields as symbols (stray bytes of broken
+//   UTF-8, say) was a guess, and the western page is the program's answer to a guess.
+CodePage checkedShortAnswer(QByteArrayView sample, CodePage answer)
+{
+    struct Letters {
+        std::array<bool, 256> common{};
+        std::array<std::array<bool, 256>, AllCodePages.size()> in{};
+    };
+    static const Letters letters = [] {
+        Letters l;
+        for (int b = 0x80; b < 0x100; ++b) {
+            const char byte = char(b);
+            l.common[size_t(b)] = isNonAsciiLetterIn(CodePage::Windows1252, uchar(b)) &&
+                                  codec::decode(CodePage::Windows1250, &byte, 1) ==
+                                      codec::decode(CodePage::Windows1252, &byte, 1);
+            for (size_t p = 0; p < AllCodePages.size(); ++p) {
+                if (AllCodePages[p] != CodePage::Utf8)
+                    l.in[p][size_t(b)] = isNonAsciiLetterIn(AllCodePages[p], uchar(b));
+            }
+        }
+        return l;
+    }();
+    const size_t p =
+        size_t(std::find(AllCodePages.begin(), AllCodePages.end(), answer) - AllCodePages.begin());
+    bool allCommon = true;
+    for (char ch : sample) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80)
+            continue;
+        if (!letters.in[p][b])
+            return CodePage::Windows1252;
+        allCommon = allCommon && letters.common[b];
+    }
+    return answer == CodePage::Windows1250 && allCommon ? CodePage::Windows1252 : answer;
+}
 
 bool isSeparator(char c)
 {
@@ -79,35 +111,52 @@ QByteArray nonAsciiFields(QByteArrayView text, qsizetype limit)
     return sample;
 }
 
+CodePage pageOfDetectorName(const char* name)
+{
+    // The game's editions are written in Windows pages; uchardet also answers the ISO, DOS
+    // and Mac pages of the same alphabets, which short texts cannot tell apart from them.
+    struct Name {
+        const char* detector;
+        CodePage page;
+    };
+    static constexpr Name Names[] = {
+        {"WINDOWS-1250", CodePage::Windows1250}, {"ISO-8859-2", CodePage::Windows1250},
+        {"IBM852", CodePage::Windows1250},       {"MAC-CENTRALEUROPE", CodePage::Windows1250},
+        {"ISO-8859-16", CodePage::Windows1250},  {"WINDOWS-1251", CodePage::Windows1251},
+        {"ISO-8859-5", CodePage::Windows1251},   {"KOI8-R", CodePage::Windows1251},
+        {"IBM866", CodePage::Windows1251},       {"IBM855", CodePage::Windows1251},
+        {"MAC-CYRILLIC", CodePage::Windows1251}, {"WINDOWS-1252", CodePage::Windows1252},
+        {"ISO-8859-1", CodePage::Windows1252},   {"ISO-8859-15", CodePage::Windows1252},
+        {"WINDOWS-1253", CodePage::Windows1253}, {"ISO-8859-7", CodePage::Windows1253},
+        {"WINDOWS-1254", CodePage::Windows1254}, {"ISO-8859-9", CodePage::Windows1254},
+        {"WINDOWS-1257", CodePage::Windows1257}, {"ISO-8859-13", CodePage::Windows1257},
+        {"ISO-8859-4", CodePage::Windows1257},
+    };
+    if (name) {
+        const QByteArrayView given(name, qsizetype(std::strlen(name)));
+        for (const Name& n : Names) {
+            if (given.compare(QByteArrayView(n.detector), Qt::CaseInsensitive) == 0)
+                return n.page;
+        }
+    }
+    return CodePage::Windows1252;
+}
+
 CodePage detectSingleBytePage(QByteArrayView sample)
 {
     if (sample.isEmpty())
         return CodePage::Windows1252;
-    UErrorCode status = U_ZERO_ERROR;
-    // Opened once: each opening builds all of ICU's recognizers anew.
-    thread_local const std::unique_ptr<UCharsetDetector, DetectorClose> detector = [] {
-        UErrorCode openStatus = U_ZERO_ERROR;
-        UCharsetDetector* d = ucsdet_open(&openStatus);
-        return std::unique_ptr<UCharsetDetector, DetectorClose>(U_SUCCESS(openStatus) ? d
-                                                                                      : nullptr);
-    }();
+    // Made once and reset for each table: making one builds every language model anew.
+    thread_local const std::unique_ptr<std::remove_pointer_t<uchardet_t>, DetectorDelete> detector(
+        uchardet_new());
     if (!detector)
         return CodePage::Windows1252;
-    ucsdet_setText(detector.get(), sample.data(), int(sample.size()), &status);
-    int count = 0;
-    const UCharsetMatch** matches = ucsdet_detectAll(detector.get(), &count, &status);
-    if (U_FAILURE(status))
+    uchardet_reset(detector.get());
+    if (uchardet_handle_data(detector.get(), sample.data(), size_t(sample.size())) != 0)
         return CodePage::Windows1252;
-    // Best first; multi-byte answers (Big5 for short Polish text, say) are passed over.
-    for (int i = 0; i < count; ++i) {
-        UErrorCode nameStatus = U_ZERO_ERROR;
-        const char* name = ucsdet_getName(matches[i], &nameStatus);
-        if (U_SUCCESS(nameStatus) && name) {
-            if (const auto page = windowsPageOf(name))
-                return *page;
-        }
-    }
-    return CodePage::Windows1252;
+    uchardet_data_end(detector.get());
+    const CodePage answer = pageOfDetectorName(uchardet_get_charset(detector.get()));
+    return sample.count('\n') <= FewFields ? checkedShortAnswer(sample, answer) : answer;
 }
 
 } // namespace gildrake

@@ -7,14 +7,22 @@
 namespace gildrake
 {
 
+// At most this much of the fields that hold non-ASCII bytes goes to the page detector: a few
+// hundred bytes of names already decide an edition's table, and the detector's time grows
+// with what it is fed.
+inline constexpr qsizetype MaxDetectionSample = 512;
+
 // The pieces of text between tabs and line ends that hold non-ASCII bytes, one per line, up to
 // `limit` bytes: what the detector is given of a table.
 QByteArray nonAsciiFields(QByteArrayView text, qsizetype limit);
 
-// The single-byte Windows page of a table's non-ASCII text, as far as ICU's detector can tell
-// (it has no Baltic model, so Windows-1257 is never found); Windows-1252 when it cannot.
-// Give it only the fields that hold non-ASCII bytes: English text around Cyrillic names is
-// enough to make it answer ISO-8859-1.
+// The single-byte Windows page of a table's non-ASCII text, as far as uchardet can tell;
+// Windows-1252 when it cannot. Give it only the fields that hold non-ASCII bytes: English
+// text around Cyrillic names would outweigh them.
 CodePage detectSingleBytePage(QByteArrayView sample);
+
+// The page the program offers for one of uchardet's answers (an iconv name, any letter
+// case); Windows-1252 for an answer it has no page for, or none.
+CodePage pageOfDetectorName(const char* name);
 
 } // namespace gildrake

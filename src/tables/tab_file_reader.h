@@ -61,10 +61,6 @@ struct ReadTable {
 inline constexpr qint64 MaxTableFileSize = 256LL * 1024 * 1024;
 // Above this size a file's shape is counted as it streams by, before it is read whole.
 inline constexpr qint64 CountedFirstFileSize = 32LL * 1024 * 1024;
-// At most this much of the fields that hold non-ASCII bytes goes to the page detector:
-// ICU reads no more than 8 KB of it and takes about 0.4 ms per KB, while a few hundred
-// bytes of names already decide every edition's table we have.
-inline constexpr qsizetype MaxDetectionSample = 2 * 1024;
 
 // Cuts bytes into a table. A given page is used as it is; else UTF-8 when there is a BOM or
 // the non-ASCII bytes are all valid UTF-8, else the page detected from the non-ASCII fields.

@@ -157,15 +157,15 @@ void CodePageChoiceTest::aPageChosenByHandHolds()
     e.pointer.calls.clear();
     item(e, 0)->trigger();
     QCOMPARE(e.pointer.calls, QStringList({"busy", "default"}));
-    QCOMPARE(p.sprCache.codePage(), CodePage::Windows1252);
-    QCOMPARE(firstName(e), QString::fromUtf8("Auðros kardas"));
-    QCOMPARE(item(e, 0)->text(), QStringLiteral("&Automatique (Windows-1252)"));
-    QCOMPARE(checkedCaption(e), QStringLiteral("&Automatique (Windows-1252)"));
+    QCOMPARE(p.sprCache.codePage(), CodePage::Windows1257);
+    QCOMPARE(firstName(e), QString::fromUtf8("Aušros kardas"));
+    QCOMPARE(item(e, 0)->text(), QStringLiteral("&Automatique (Windows-1257)"));
+    QCOMPARE(checkedCaption(e), QStringLiteral("&Automatique (Windows-1257)"));
 
     // A page chosen for the file on screen: "Automatique" still names what it found there.
-    item(e, CodePage::Windows1257)->trigger();
-    QCOMPARE(firstName(e), QString::fromUtf8("Aušros kardas"));
-    QCOMPARE(item(e, 0)->text(), QStringLiteral("&Automatique (Windows-1252)"));
+    item(e, CodePage::Windows1252)->trigger();
+    QCOMPARE(firstName(e), QString::fromUtf8("Auðros kardas"));
+    QCOMPARE(item(e, 0)->text(), QStringLiteral("&Automatique (Windows-1257)"));
 
     // The file read again is the one built last, not the one chosen since.
     e.dialogs.files = {russian};

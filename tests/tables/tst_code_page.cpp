@@ -2,10 +2,10 @@
 #include "tables/code_page.h"
 #include "tables/code_page_detection.h"
 #include "tables/grid.h"
+#include "tables/text_codec.h"
 
 #include <QFile>
 #include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTest>
 
 #include <set>
@@ -28,10 +28,12 @@ QByteArray readAll(const QString& path)
     return f.readAll();
 }
 
-QByteArray inPage(const char* page, const char* utf8)
+QByteArray inPage(CodePage page, const char* utf8)
 {
-    QStringEncoder encoder(page);
-    return encoder.encode(QString::fromUtf8(utf8));
+    QByteArray out;
+    if (!codec::append(page, QString::fromUtf8(utf8), out))
+        qFatal("%s cannot hold %s", qPrintable(codePageName(page)), utf8);
+    return out;
 }
 
 } // namespace
@@ -50,11 +52,11 @@ private slots:
             << QByteArray("Nom\tOr\r\nEpee\t100\r\n") << CodePage::Windows1252;
         // Too little text to tell: the western page.
         QTest::newRow("one short western word")
-            << inPage("windows-1252", "Épée\t100\r\n") << CodePage::Windows1252;
+            << inPage(CodePage::Windows1252, "Épée\t100\r\n") << CodePage::Windows1252;
         QTest::newRow("one short Turkish word")
-            << inPage("windows-1254", "Kılıç\t100\r\n") << CodePage::Windows1252;
+            << inPage(CodePage::Windows1254, "Kılıç\t100\r\n") << CodePage::Windows1252;
         QTest::newRow("two short Russian words")
-            << inPage("windows-1251", "Книга Магии\t100\r\n") << CodePage::Windows1251;
+            << inPage(CodePage::Windows1251, "Книга Магии\t100\r\n") << CodePage::Windows1251;
         QTest::newRow("UTF-8 without BOM")
             << readAll(Pages + "french_utf8_no_bom.txt") << CodePage::Utf8;
         QTest::newRow("UTF-8 with BOM")
@@ -74,6 +76,8 @@ private slots:
         QTest::newRow("Windows-1253") << readAll(Pages + "greek_1253.txt") << CodePage::Windows1253;
         QTest::newRow("Windows-1254")
             << readAll(Pages + "turkish_1254.txt") << CodePage::Windows1254;
+        QTest::newRow("Windows-1257")
+            << readAll(Pages + "lithuanian_1257.txt") << CodePage::Windows1257;
     }
     void detection()
     {
@@ -84,11 +88,19 @@ private slots:
         QCOMPARE(codePageName(g.codePage()), codePageName(page));
     }
 
-    // Why only the cells with non-ASCII bytes go to the detector.
-    void wholeMixedFileWouldReadAsWestern()
+    // Only the fields with non-ASCII bytes go to the detector: the English text around the
+    // Cyrillic names stays out of its sample, whole names go in.
+    void sampleHoldsOnlyNonAsciiFields()
     {
         const QByteArray bytes = readAll(Pages + "russian_names_english_text_1251.txt");
-        QCOMPARE(codePageName(detectSingleBytePage(bytes)), codePageName(CodePage::Windows1252));
+        const QByteArray sample = nonAsciiFields(bytes, MaxDetectionSample);
+        QVERIFY(!sample.isEmpty());
+        for (const QByteArray& field : sample.split('\n')) {
+            if (!field.isEmpty())
+                QVERIFY2(!codec::isAscii(field.constData(), field.size()), field.constData());
+        }
+        QVERIFY(bytes.contains(sample.left(sample.indexOf('\n'))));
+        QCOMPARE(codePageName(detectSingleBytePage(sample)), codePageName(CodePage::Windows1251));
     }
 
     void givenPageReplacesDetection()
@@ -140,6 +152,10 @@ private slots:
         QVERIFY(g.canEncode(text));
         // Each defined byte reads as ICU reads it; an undefined one as its own number.
         QStringDecoder icu(qPrintable(codePageName(page).toLower()));
+#ifdef Q_OS_WIN
+        if (!icu.isValid())
+            QSKIP("Qt for Windows is built without ICU's converters");
+#endif
         QVERIFY(icu.isValid());
         for (qsizetype i = 0; i < bytes.size(); ++i) {
             const QString expected = icu.decode(bytes.sliced(i, 1));
