@@ -22,7 +22,13 @@ function(gildrake_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE gildrake_test_support ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0"
-        TIMEOUT 600)
+    if(WIN32)
+        # Under Wine the tests open real windows on the X server that scripts/test starts
+        # for them (tests/windows/wine-run); the Windows platform is the one being tested.
+        set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+    else()
+        set_tests_properties(${name} PROPERTIES
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0"
+            TIMEOUT 600)
+    endif()
 endfunction()

@@ -42,4 +42,8 @@ convert -size 128x128 xc:none \
     -stroke none -fill '#f6dc8a' -draw 'polygon 64,24 76,52 104,52 80,72 92,100 64,84 36,100 48,72 24,52 52,52' \
     -depth 8 gildrake-128.png
 
-identify title.jpg foot.jpg gildrake.png gildrake-128.png
+# Explorer's icon for the .exe: the 128-pixel medallion scaled to every size it shows.
+mkdir -p windows
+convert gildrake-128.png -define icon:auto-resize=256,64,48,32,16 windows/gildrake.ico
+
+identify title.jpg foot.jpg gildrake.png gildrake-128.png windows/gildrake.ico

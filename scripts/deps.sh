@@ -6,6 +6,15 @@ GILDRAKE_PACKAGES="cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-d
   xvfb xauth xdotool imagemagick openbox x11-utils xclip
   dpkg-dev appstream desktop-file-utils"
 
+# What scripts/build-windows needs beyond them: the cross compiler, Wine for the tests,
+# NSIS for the installer, and the sources of Debian's Qt and uchardet (apt-get source).
+GILDRAKE_WINDOWS_PACKAGES="mingw-w64 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
+  nsis zip dpkg-dev xz-utils qt6-base-dev-tools qt6-translations-l10n fonts-liberation"
+
+gildrake_install_windows_deps() {
+    GILDRAKE_PACKAGES=$GILDRAKE_WINDOWS_PACKAGES gildrake_install_deps
+}
+
 gildrake_install_deps() {
     local missing=()
     for p in $GILDRAKE_PACKAGES; do

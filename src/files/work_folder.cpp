@@ -7,7 +7,11 @@
 #include <QStandardPaths>
 
 #include <climits>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace gildrake
 {
@@ -27,6 +31,72 @@ QString resolved(const QString& folder)
     return canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
 }
 
+#ifdef Q_OS_WIN
+// Windows names files in UTF-16, which UTF-8 holds exactly: a folder's name always survives.
+QString decodeFolder(const QByteArray& bytes)
+{
+    return QString::fromUtf8(bytes);
+}
+
+QByteArray encodeFolder(const QString& folder)
+{
+    return folder.toUtf8();
+}
+
+// Access rights on Windows are lists that no attribute shows: a file is created to see.
+// The system deletes it as its handle closes.
+bool canCreateFileIn(const QString& folder)
+{
+    const QString probe = QDir::toNativeSeparators(
+        folder + QStringLiteral("/.gildrake-%1.tmp").arg(GetCurrentProcessId()));
+    const HANDLE h =
+        CreateFileW(reinterpret_cast<const wchar_t*>(probe.utf16()), GENERIC_WRITE, 0, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(h);
+    return true;
+}
+
+QByteArray runningProgramFolderBytes()
+{
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
+        if (length == 0)
+            return encodeFolder(QCoreApplication::applicationDirPath());
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            break;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return encodeFolder(QFileInfo(QString::fromStdWString(buffer)).absolutePath());
+}
+
+// The installer leaves this file beside the program it installs.
+QString installFolderOf(const QByteArray& programFolder)
+{
+    const QString folder = decodeFolder(programFolder);
+    return QFileInfo::exists(folder + QStringLiteral("/installed")) ? folder : QString();
+}
+#else
+QString decodeFolder(const QByteArray& bytes)
+{
+    return QFile::decodeName(bytes);
+}
+
+QByteArray encodeFolder(const QString& folder)
+{
+    return QFile::encodeName(folder);
+}
+
+bool canCreateFileIn(const QString& folder)
+{
+    return QFileInfo(folder).isDir() &&
+           ::access(encodeFolder(folder).constData(), W_OK | X_OK) == 0;
+}
+
 // The executable's folder in the file system's own bytes: Qt's decoded path is empty or
 // altered when those bytes are not valid in the system's encoding.
 QByteArray runningProgramFolderBytes()
@@ -40,18 +110,23 @@ QByteArray runningProgramFolderBytes()
     return slash <= 0 ? QByteArray("/") : path.left(slash);
 }
 
+QString installFolderOf(const QByteArray&)
+{
+    return QStringLiteral(GILDRAKE_INSTALL_BINDIR);
+}
+#endif
+
 } // namespace
 
 WorkFolder chooseWorkFolder(const QByteArray& programFolder, const QString& installFolder,
                             const QString& dataFolder)
 {
-    const QString decoded = QFile::decodeName(programFolder);
-    const bool exact = !programFolder.isEmpty() && QFile::encodeName(decoded) == programFolder;
+    const QString decoded = decodeFolder(programFolder);
+    const bool exact = !programFolder.isEmpty() && encodeFolder(decoded) == programFolder;
     if (exact && usable(decoded)) {
         const bool installed =
             !installFolder.isEmpty() && resolved(decoded) == resolved(installFolder);
-        const bool creatable =
-            QFileInfo(decoded).isDir() && ::access(programFolder.constData(), W_OK | X_OK) == 0;
+        const bool creatable = canCreateFileIn(decoded);
         if (!installed && creatable)
             return {QDir::cleanPath(decoded), false};
     }
@@ -60,7 +135,8 @@ WorkFolder chooseWorkFolder(const QByteArray& programFolder, const QString& inst
 
 WorkFolder workFolderOfThisProgram()
 {
-    return chooseWorkFolder(runningProgramFolderBytes(), QStringLiteral(GILDRAKE_INSTALL_BINDIR),
+    const QByteArray programFolder = runningProgramFolderBytes();
+    return chooseWorkFolder(programFolder, installFolderOf(programFolder),
                             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }
 

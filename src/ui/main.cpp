@@ -1,5 +1,6 @@
 #include "title_window.h"
 #include "translations.h"
+#include "ui_font.h"
 
 #include <QApplication>
 
@@ -14,6 +15,7 @@ int main(int, char** argv)
     // Lets the desktop match the window with its entry and icon.
     QApplication::setDesktopFileName(QStringLiteral(GILDRAKE_APP_ID));
     gildrake::installTranslations(app);
+    gildrake::useUiFontFamilyEverywhere();
     auto* title = new gildrake::TitleWindow;
     title->show();
     return app.exec();

@@ -77,7 +77,11 @@ QFileDialog* QtDialogs::fileDialog()
     if (!m_fileDialog) {
         auto* dialog = new QFileDialog(m_parent);
         dialog->setObjectName(QStringLiteral("oDiagBox"));
+#ifndef Q_OS_WIN
+        // Linux desktops' own dialogs come and go through portals and other processes,
+        // which a player's desktop may lack; Windows players know the system's dialog.
         dialog->setOption(QFileDialog::DontUseNativeDialog);
+#endif
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         // A game folder copied from Windows may spell the file ARTRAITS.TXT.
@@ -107,8 +111,9 @@ QString QtDialogs::openFile(const QString& title, const QString& filter, const Q
             completer->popup()->hide();
     if (result == QDialog::Accepted) {
         const QStringList chosen = dialog->selectedFiles();
+        // Shown as the player's system spells paths: C:\Jeux\... on Windows.
         if (!chosen.isEmpty())
-            m_heldFile = chosen.first();
+            m_heldFile = QDir::toNativeSeparators(chosen.first());
     }
     return m_heldFile;
 }

@@ -6,6 +6,7 @@
 static void initGildrakeResources()
 {
     Q_INIT_RESOURCE(gildrake);
+    Q_INIT_RESOURCE(gildrake_system);
 }
 
 namespace gildrake

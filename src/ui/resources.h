@@ -3,7 +3,8 @@
 namespace gildrake
 {
 
-// Registers the pictures compiled into the widget library; safe to call more than once.
+// Registers the pictures, fonts and translations compiled into the widget library; safe to
+// call more than once.
 void initResources();
 
 } // namespace gildrake

@@ -1,7 +1,8 @@
 #include "translations.h"
 
+#include "resources.h"
+
 #include <QCoreApplication>
-#include <QLibraryInfo>
 #include <QTranslator>
 
 namespace gildrake
@@ -10,8 +11,9 @@ namespace gildrake
 void installTranslations(QCoreApplication& app)
 {
     auto* translator = new QTranslator(&app);
-    if (translator->load(QStringLiteral("qtbase_fr"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    initResources();
+    // Built in: a Windows copy has no Qt translations folder beside it.
+    if (translator->load(QStringLiteral(":/gildrake/qtbase_fr.qm")))
         app.installTranslator(translator);
     else
         delete translator;

@@ -1,10 +1,32 @@
 #include "ui_font.h"
 
+#include "resources.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+
 namespace gildrake
 {
 
+namespace
+{
+
+// The font travels with the program: where the system lacks it (Windows), its substitute
+// has other metrics and clips the captions drawn for it.
+void addBuiltInFonts()
+{
+    initResources();
+    for (const char* file : {"Regular", "Bold"})
+        QFontDatabase::addApplicationFont(
+            QStringLiteral(":/gildrake/fonts/LiberationSans-%1.ttf").arg(QLatin1String(file)));
+}
+
+} // namespace
+
 QFont uiFont(UiFont kind)
 {
+    static const bool added = (addBuiltInFonts(), true);
+    (void)added;
     // Liberation Sans has the metrics of the classic Windows UI sans-serif, so every
     // caption fits the box that was drawn for it.
     QFont font(QStringLiteral("Liberation Sans"));
@@ -24,6 +46,13 @@ QFont uiFont(UiFont kind)
         break;
     }
     return font;
+}
+
+void useUiFontFamilyEverywhere()
+{
+    QFont font = QApplication::font();
+    font.setFamily(uiFont(UiFont::Regular).family());
+    QApplication::setFont(font);
 }
 
 } // namespace gildrake

@@ -7,8 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace gildrake;
 
@@ -49,6 +51,9 @@ void WorkFolderTest::choice_data()
 
 void WorkFolderTest::choice()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("folders named in bytes, access modes and symbolic links are the POSIX cases");
+#else
     QFETCH(QByteArray, program);
     QFETCH(QString, installed);
     QFETCH(bool, ownFolder);
@@ -83,6 +88,7 @@ void WorkFolderTest::choice()
         QVERIFY(got.isDataFolder);
     }
     QVERIFY(!QFileInfo::exists(data)); // made by the first save, not before
+#endif
 }
 
 // With neither folder usable there is no folder: never the root, never the current one.

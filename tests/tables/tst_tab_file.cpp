@@ -9,7 +9,9 @@
 #include <QTest>
 
 #include <csignal>
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#endif
 
 using namespace gildrake;
 using gildrake::testing::cellDifference;
@@ -61,6 +63,7 @@ QString reloadDifference(const Grid& g)
     return cellDifference(g, back);
 }
 
+#ifdef Q_OS_UNIX
 // Makes writes past `bytes` fail for this process, as a full disk would.
 class FileSizeLimit
 {
@@ -83,6 +86,7 @@ private:
     rlimit m_old{};
     void (*m_previousHandler)(int) = nullptr;
 };
+#endif
 
 } // namespace
 
@@ -600,8 +604,14 @@ private slots:
         // The reason is the player's language, not the system's.
         FileResult saved = g.save(dir.filePath("plain/(TXT_a)_Artraits.scp"));
         QCOMPARE(saved.kind, FileError::Unwritable);
+#ifdef Q_OS_WIN
+        // Windows calls such a path one that does not exist.
+        QCOMPARE(saved.text,
+                 "Impossible d'écrire le fichier : le fichier ou son dossier n'existe pas.");
+#else
         QCOMPARE(saved.text, "Impossible d'écrire le fichier : un élément du chemin n'est pas un "
                              "dossier.");
+#endif
         saved = g.save(dir.filePath("no/such/folder/out.scp"));
         QCOMPARE(saved.kind, FileError::Unwritable);
         QCOMPARE(saved.text,
@@ -610,6 +620,7 @@ private slots:
         // A write that fails half-way (here a file size limit, as a full disk would).
         const QString path = dir.filePath("(TXT_a)_Artraits.scp");
         writeAll(path, "earlier save");
+#ifdef Q_OS_UNIX
         {
             FileSizeLimit limit(1000);
             saved = g.save(path);
@@ -619,6 +630,7 @@ private slots:
                  "Impossible d'écrire le fichier : le fichier dépasse la taille permise.");
         QCOMPARE(readAll(path), QByteArray("earlier save"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no temporary left
+#endif
 
         QVERIFY(g.save(path).ok());
         QCOMPARE(readAll(path), readAll(Fixtures + "/Artraits.txt"));

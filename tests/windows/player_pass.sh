@@ -1,0 +1,254 @@
+#!/usr/bin/env bash
+# One player's pass, the same keys and clicks on the Linux program and on the Windows one
+# under Wine, so that their work files can be compared byte for byte: title window,
+# "...", the fixture typed into the file dialog, "Construction...", the third line, its
+# first slot, the gold, "C+", the ambidexterity AutoMod, a name, "Création du fichier".
+#
+#   player_pass.sh linux   <gildrake>      <output folder>
+#   player_pass.sh wine    <gildrake.exe>  <output folder>   a portable copy
+#   player_pass.sh setup   <setup.exe>     <output folder>   installed, then uninstalled
+#
+# Leaves the work file as <output folder>/work_file.scp and screenshots beside it.
+set -uo pipefail
+
+MODE=${1:?linux, wine or setup}
+PROGRAM=$(realpath "${2:?the program}")
+OUT=$(realpath -m "${3:?output folder}")
+HERE=$(cd "$(dirname "$0")" && pwd)
+FIXTURE="$HERE/../fixtures/ARTRAITS.TXT"
+CAPTION="Gildrake  (module de changement des Artefacts...) v1.1"
+DIALOG_TITLE="Localisation du fichier à extraire..."
+WORK_NAME="Mon essai"
+WAIT=${GILDRAKE_WAIT:-40} # seconds for a window under Wine on a busy machine
+
+mkdir -p "$OUT"
+rm -f "$OUT"/*.png "$OUT/work_file.scp"
+WORK=$(mktemp -d /tmp/gildrake-player.XXXXXX)
+XVFB_PID="" WM_PID="" APP_PID=""
+cleanup() {
+    [ "$MODE" != linux ] && WINEPREFIX="$WORK/wine" wineserver -k 2>/dev/null
+    for pid in $APP_PID $WM_PID $XVFB_PID; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+STEP="start"
+fail() {
+    echo "player pass ($MODE): FAILED at '$STEP': $*" >&2
+    import -window root "$OUT/failure.png" 2>/dev/null
+    [ -s "$WORK/app.log" ] && tail -n 30 "$WORK/app.log" >&2
+    exit 1
+}
+now() { date +%s%3N; }
+shot() { import -window root "$OUT/$1.png" || fail "screenshot $1"; }
+
+# ---- the desktop: X server, window manager, and for Windows a Wine prefix ----------------
+exec {DFD}>"$WORK/display"
+Xvfb -displayfd "$DFD" -screen 0 1024x768x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
+[ -s "$WORK/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$WORK/display")"
+openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+WM_PID=$!
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+done
+
+GAME="$WORK/game"
+mkdir -p "$GAME" "$WORK/home"
+cp "$FIXTURE" "$GAME/ARTRAITS.TXT"
+if [ "$MODE" = linux ]; then
+    GAME_PATH="$GAME/ARTRAITS.TXT"
+    mkdir -p "$WORK/prog"
+    cp "$PROGRAM" "$WORK/prog/gildrake"
+    START=("$WORK/prog/gildrake")
+    WORK_FOLDER="$WORK/prog"
+else
+    command -v wine >/dev/null || fail "wine is not installed (scripts/deps.sh)"
+    export WINEPREFIX="$WORK/wine" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
+    STEP="Wine prefix"
+    wineboot -i >"$WORK/wineboot.log" 2>&1 || fail "wineboot"
+    # Windows 10 and 11 smooth fonts (ClearType) unless told not to; a new Wine prefix does
+    # not, and drops thin stems of small text that no player's screen would lose.
+    wine reg add 'HKCU\Control Panel\Desktop' /v FontSmoothing /t REG_SZ /d 2 /f >/dev/null 2>&1
+    wine reg add 'HKCU\Control Panel\Desktop' /v FontSmoothingType /t REG_DWORD /d 2 /f \
+        >/dev/null 2>&1
+    wineserver -w
+    GAME_PATH="Z:$(echo "$GAME/ARTRAITS.TXT" | tr / '\\')"
+    APPDATA_UNIX="$WINEPREFIX/drive_c/users/$(whoami)/AppData/Roaming"
+    if [ "$MODE" = wine ]; then
+        mkdir -p "$WORK/prog"
+        cp "$PROGRAM" "$WORK/prog/gildrake.exe"
+        START=(wine "$WORK/prog/gildrake.exe")
+        WORK_FOLDER="$WORK/prog"
+    else
+        STEP="silent install"
+        wine "$PROGRAM" /S >"$WORK/setup.log" 2>&1 || fail "the installer failed"
+        wineserver -w
+        INSTDIR="$WINEPREFIX/drive_c/Program Files/Gildrake"
+        for f in gildrake.exe installed desinstaller.exe LISEZMOI.txt LICENSE.txt; do
+            [ -f "$INSTDIR/$f" ] || fail "the installer did not put $f in Program Files"
+        done
+        MENU="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Gildrake.lnk"
+        [ -f "$MENU" ] || fail "no Start-menu shortcut"
+        UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Gildrake'
+        wine reg query "$UNINSTALL_KEY" /v UninstallString 2>/dev/null | grep -q desinstaller ||
+            fail "not listed among the installed applications"
+        START=(wine "C:\\Program Files\\Gildrake\\gildrake.exe")
+        WORK_FOLDER="$APPDATA_UNIX/gildrake"
+    fi
+fi
+WORK_FILE="$WORK_FOLDER/(TXT_$WORK_NAME)_Artraits.scp"
+
+# ---- helpers -----------------------------------------------------------------------------
+# Windows of Wine's processes carry no useful pid: they are found by their exact title.
+window_titled() {
+    local w
+    for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+        [ "$(xdotool getwindowname "$w" 2>/dev/null)" == "$1" ] && { echo "$w"; return 0; }
+    done
+    return 1
+}
+wait_window() {
+    local end w
+    end=$(($(now) + WAIT * 1000))
+    while (($(now) < end)); do
+        w=$(window_titled "$1") && { echo "$w"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+wait_gone() {
+    local end
+    end=$(($(now) + WAIT * 1000))
+    while (($(now) < end)); do
+        xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
+        sleep 0.1
+    done
+    return 1
+}
+wait_active() {
+    local end
+    end=$(($(now) + WAIT * 1000))
+    while (($(now) < end)); do
+        [ "$(xdotool getactivewindow 2>/dev/null)" == "$1" ] && return 0
+        xdotool windowactivate "$1" 2>/dev/null
+        sleep 0.2
+    done
+    return 1
+}
+answer_box() { # title key screenshot
+    local box
+    box=$(wait_window "$1") || fail "no window titled \"$1\""
+    wait_active "$box" || fail "\"$1\" never took the focus"
+    sleep 0.3
+    shot "$3"
+    xdotool key "$2"
+    wait_gone "$box" || fail "\"$1\" did not close on $2"
+}
+# Designed controls in twips of the client area below the menu bar; 15 twips a pixel.
+px() { echo $(($1 / 15)); }
+MENU_H=0
+click_control() { # twips x y w h
+    xdotool mousemove --window "$MAIN" $(px $(($1 + $3 / 2))) $(($(px $(($2 + $4 / 2))) + MENU_H)) \
+        click 1
+    sleep 0.3
+}
+CMD_OFIC="4455 345 570 315"
+CMD_CONSTRUCT="120 1080 1935 375"
+LIST="120 1920 6210 2055"
+SLOTS="240 4590 6495 1185"
+CMD_PLUS="6360 1920 510 285"
+TXT_NEWNAME="1740 4005 1980 285"
+CMD_CREER="5160 6630 1695 405"
+TXT_OR="1590 5820 1065 285"
+
+# ---- the pass ----------------------------------------------------------------------------
+STEP="title window"
+(cd "$WORK" && HOME="$WORK/home" exec "${START[@]}") >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+TITLE=$(wait_window "Form1") || fail "the title window never appeared"
+sleep 1
+shot title_window
+wait_active "$TITLE" || fail "the title window never took the focus"
+xdotool key Return
+
+STEP="main window"
+MAIN=$(wait_window "$CAPTION") || fail "no main window captioned \"$CAPTION\""
+wait_gone "$TITLE" || fail "the title window stayed"
+wait_active "$MAIN" || fail "the main window never took the focus"
+sleep 0.5
+MENU_H=$(($(xwininfo -id "$MAIN" | awk '/^ *Height/ {print $NF}') - 470))
+shot main_window
+
+STEP="the file dialog"
+click_control $CMD_OFIC
+DIALOG=$(wait_window "$DIALOG_TITLE") || fail "no file dialog titled \"$DIALOG_TITLE\""
+wait_active "$DIALOG" || fail "the file dialog never took the focus"
+sleep 1
+xdotool key ctrl+a
+xdotool type --delay 10 "$GAME_PATH"
+sleep 0.5
+shot file_dialog
+xdotool key Return
+wait_gone "$DIALOG" || fail "the file dialog did not close on Return"
+sleep 0.5
+
+STEP="construction, the third line"
+click_control $CMD_CONSTRUCT
+sleep 2
+# The first line lies just below the list's header: a click there, then Down twice.
+read -r lx ly lw lh <<<"$LIST"
+xdotool mousemove --window "$MAIN" $(px $((lx + lw / 2))) $(($(px "$ly") + MENU_H + 28)) click 1
+sleep 0.3
+xdotool key Down Down
+sleep 0.5
+
+STEP="a slot, the gold, C+"
+read -r sx sy sw sh <<<"$SLOTS"
+xdotool mousemove --window "$MAIN" $(($(px "$sx") + 8)) $(($(px "$sy") + MENU_H + 28)) click 1
+sleep 0.3
+click_control $TXT_OR
+xdotool key ctrl+a
+xdotool type --delay 10 "8125"
+click_control $CMD_PLUS
+sleep 0.3
+shot stored_line
+
+STEP="the ambidexterity AutoMod"
+xdotool key alt+l
+sleep 0.5
+xdotool key l
+answer_box "Application Auto" Return automod_question
+answer_box "Message Système" Return automod_done
+
+STEP="the save"
+click_control $TXT_NEWNAME
+xdotool key ctrl+a
+xdotool type --delay 10 "$WORK_NAME"
+click_control $CMD_CREER
+answer_box "Message système" Return save_message
+sleep 0.5
+shot main_window_edited
+[ -f "$WORK_FILE" ] || fail "no work file at $WORK_FILE: $(find "$WORK" -name '*.scp')"
+cp "$WORK_FILE" "$OUT/work_file.scp"
+
+if [ "$MODE" = setup ]; then
+    STEP="uninstall"
+    kill "$APP_PID" 2>/dev/null
+    wineserver -k 2>/dev/null
+    wine "$INSTDIR/desinstaller.exe" /S >"$WORK/uninstall.log" 2>&1
+    # The uninstaller runs on from a copy of itself; wait until it is done.
+    for _ in $(seq 300); do
+        [ ! -e "$INSTDIR" ] && [ ! -e "$MENU" ] && break
+        sleep 0.1
+    done
+    wineserver -w
+    [ ! -e "$INSTDIR" ] || fail "left behind: $(find "$INSTDIR")"
+    [ ! -e "$MENU" ] || fail "the Start-menu shortcut is left behind"
+    ! wine reg query "$UNINSTALL_KEY" >/dev/null 2>&1 || fail "still listed as installed"
+    [ -f "$WORK_FILE" ] || fail "the uninstaller took the player's work file"
+fi
+echo "player pass ($MODE): ok, $(stat -c %s "$OUT/work_file.scp") bytes saved"

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The Windows program's tests, after scripts/build-windows: the layers' Qt Test programs
+# under Wine on an X server of their own, then the player's pass on the Linux program and
+# on the Windows one (portable, then installed and uninstalled), whose work files must be
+# the same bytes.
+#   run_tests.sh <Linux gildrake> <build-windows folder>
+set -euo pipefail
+linux=$(realpath "$1")
+out=$(realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+jobs=${GILDRAKE_JOBS:-$(nproc)}
+
+work=$(mktemp -d /tmp/gildrake-wine.XXXXXX)
+xvfb=""
+cleanup() {
+    WINEPREFIX="$work/wine" wineserver -k 2>/dev/null || true
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "-- the tables, editing and files tests under Wine"
+exec {dfd}>"$work/display"
+Xvfb -displayfd "$dfd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$work/display")"
+# No Mono or Gecko installer may wait for a network that is not there.
+export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
+wineboot -i >"$work/wineboot.log" 2>&1
+wineserver -w
+(cd "$out/build" && ctest --output-on-failure -j "$jobs")
+wineserver -k || true
+unset DISPLAY WINEPREFIX
+
+echo "-- a player's pass: Linux, Windows portable, Windows installed"
+"$here/player_pass.sh" linux "$linux" "$out/pass-linux"
+"$here/player_pass.sh" wine "$out/Gildrake-1.1/gildrake.exe" "$out/pass-wine"
+"$here/player_pass.sh" setup "$out/Gildrake-1.1-setup.exe" "$out/pass-setup"
+for mode in wine setup; do
+    cmp "$out/pass-linux/work_file.scp" "$out/pass-$mode/work_file.scp" ||
+        { echo "the Windows program ($mode) saved other bytes than the Linux one" >&2; exit 1; }
+done
+echo "-- the Windows program saved the same $(stat -c %s "$out/pass-linux/work_file.scp") bytes as the Linux one"
