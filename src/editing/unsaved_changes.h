@@ -12,7 +12,8 @@ struct MainParts;
 class UnsavedChanges
 {
 public:
-    // "C+", "C-" and the AutoMods report here once they have changed the working table.
+    // "C+", "C-" and the AutoMods report here once they have changed a cell of the working
+    // table; writing the text a cell already holds is no change.
     void markChanged() { m_changed = true; }
     // The working table now holds what the file at this path holds.
     void markLoaded(const QString& path) { matchFile(path); }
@@ -27,6 +28,10 @@ private:
     bool m_changed = false;
     QSet<QString> m_ownFiles;
 };
+
+// Whether the panel shows, for the selected line, a box or a gold cost that the working
+// table does not hold and that "C+" would still store.
+bool panelDiffersFromLine(const MainParts& parts);
 
 // Changes stored in the working table, or panel edits "C+" would still store.
 bool hasUnsavedChanges(const MainParts& parts);

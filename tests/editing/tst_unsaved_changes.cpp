@@ -5,6 +5,7 @@
 #include "files/automods.h"
 #include "files/file_choice.h"
 #include "files/work_file.h"
+#include "ui/grid_view.h"
 
 #include <QAction>
 #include <QDir>
@@ -142,15 +143,23 @@ void UnsavedChangesTest::stateAfterHandler_data()
     row("constructed", "nothing", true, false, 0);
     row("constructed", "C+", true, true, 0);
     row("saved", "C-", true, true, 0);
+    // Panel edits count only while the panel differs from the working table's line.
     row("constructed", "gold typed", true, true, 0);
-    row("constructed", "slot clicked", true, true, 0);
+    row("constructed", "gold typed and erased", true, false, 0);
+    row("constructed", "slot ticked", true, true, 0);
+    row("constructed", "slot ticked twice", true, false, 0);
     row("constructed", "name clicked", true, false, 0);
+    // Handlers that write what the table already holds leave nothing to lose.
+    row("saved", "C+ again", true, false, 0);
+    row("saved", "C+ again, another gold", true, true, 0);
     // A list click refills the panel: edits never stored are dropped, as they always were.
     row("panel edit", "list clicked", true, false, 0);
     row("constructed", "ambidexterity", true, true, 1);
     row("constructed", "ambidexterity", false, false, 1);
     row("constructed", "ambidexterity, no hand columns", true, false, 1);
     row("constructed", "badge", true, true, 1);
+    row("constructed", "ambidexterity again after a save", true, false, 1);
+    row("constructed", "badge again after a save", true, false, 1);
     row("stored", "construction", true, false, 1);
     row("stored", "construction", false, true, 1);
     row("panel edit", "construction", true, false, 1);
@@ -183,10 +192,33 @@ void UnsavedChangesTest::stateAfterHandler()
         cmdPlus_Click(p);
     } else if (handler == "C-") {
         cmdMoins_Click(p);
-    } else if (handler == "gold typed") {
-        txtOR_Change(p);
-    } else if (handler == "slot clicked") {
-        sprValeurs_Click(p, 1, 2);
+    } else if (handler.startsWith("gold typed")) {
+        QTest::keyClicks(p.txtOR, QStringLiteral("5"));
+        if (handler.endsWith("erased"))
+            QTest::keyClick(p.txtOR, Qt::Key_Backspace);
+        QVERIFY(s.plusOn());
+    } else if (handler.startsWith("slot ticked")) {
+        GridView* slotView = s.window->sprValeursView();
+        slotView->setCurrentIndex(slotView->model()->index(1, 0));
+        QTest::keyClick(slotView, Qt::Key_Space);
+        if (handler.endsWith("twice"))
+            QTest::keyClick(slotView, Qt::Key_Space);
+        QVERIFY(s.plusOn());
+    } else if (handler.startsWith("C+ again")) {
+        if (handler.endsWith("another gold"))
+            QTest::keyClicks(p.txtOR, QStringLiteral("0"));
+        cmdPlus_Click(p);
+    } else if (handler.endsWith("again after a save")) {
+        const bool badge = handler.startsWith("badge");
+        const auto automod = badge ? mnu_01_2_Click : mnu_01_1_Click;
+        automod(p);
+        // A mark " x " copied to the other hand by the first run is made "x" by the second.
+        if (!badge)
+            automod(p);
+        cmdCreer_Click(p);
+        QVERIFY(!hasUnsavedChanges(p));
+        s.dialogs.messages.clear();
+        automod(p);
     } else if (handler == "name clicked") {
         sprValeurs_Click(p, 2, 2);
     } else if (handler == "list clicked") {
