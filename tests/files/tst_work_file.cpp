@@ -1,4 +1,6 @@
 #include "editing/construction.h"
+#include "editing/line_store.h"
+#include "editing/unsaved_changes.h"
 #include "files/automods.h"
 #include "files/file_choice.h"
 #include "files/work_file.h"
@@ -43,6 +45,7 @@ private slots:
     void refusedName();
     void failedSave_data();
     void failedSave();
+    void saveOverTheLoadLimitIsRefused();
     void roundTrip();
 };
 
@@ -325,7 +328,8 @@ void WorkFileTest::failedSave()
         p.sprCache.setText(3, 2, QStringLiteral("1\t2"));
     }
     const QString gridError =
-        p.sprCache.save(p.workFolder.path + QDir::separator() + workFileName(QStringLiteral("Essai")))
+        p.sprCache
+            .save(p.workFolder.path + QDir::separator() + workFileName(QStringLiteral("Essai")))
             .text;
     QVERIFY(!gridError.isEmpty());
 
@@ -343,6 +347,47 @@ void WorkFileTest::failedSave()
         QCOMPARE(readAll(b.workFilePath(QStringLiteral("Essai"))), earlier);
         QCOMPARE(b.workFiles().size(), 1); // no temporary file left behind
     }
+}
+
+// A table the size a load accepts, which one more byte puts over it: the save must refuse
+// what a load would refuse, before it writes anything.
+void WorkFileTest::saveOverTheLoadLimitIsRefused()
+{
+    WindowHarness b;
+    MainParts& p = b.parts();
+    const QString path = b.temp.filePath(QStringLiteral("Artraits.txt"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        // The last description is made of NUL bytes the file system keeps as a hole.
+        const QByteArray start = "Artraits\r\nNom\tOr\tTete1\tCou\tMain1\tMain2\tClasse\t"
+                                 "Description\r\nAnneau\t1\tx\t \t \t \tA\t";
+        QVERIFY(f.write(start) == start.size());
+        QVERIFY(f.seek(Grid::MaxFileSize - 2));
+        QVERIFY(f.write("\r\n") == 2);
+    }
+    b.construct(path);
+    QCOMPARE(p.sprCreat.rowCount(), 1);
+    {
+        QByteArray same;
+        QVERIFY(p.sprCache.toBytes(&same).ok());
+        QCOMPARE(same.size(), Grid::MaxFileSize);
+    }
+    b.select(1);
+    QTest::keyClicks(p.txtOR, QStringLiteral("5"));
+    cmdPlus_Click(p);
+    p.txtNewName->setText(QStringLiteral("Essai"));
+    b.dialogs.messages.clear();
+
+    cmdCreer_Click(p);
+
+    QCOMPARE(b.dialogs.messages.size(), size_t(1));
+    const MessageRequest& m = b.dialogs.messages.front();
+    QCOMPARE(m.icon, MessageIcon::Error);
+    QVERIFY2(m.text.contains(QStringLiteral("256 Mio")), qPrintable(m.text));
+    QVERIFY(!m.text.contains(QStringLiteral("Sauvegarde effectuée")));
+    QVERIFY(b.workFiles().isEmpty());
+    QVERIFY(hasUnsavedChanges(p));
 }
 
 // A table edited, saved, chosen again with "Charger un 'spt'" and constructed comes back
