@@ -94,6 +94,11 @@ bool mayReplaceWorkFile(MainParts& parts, const QString& path)
 {
     if (!QFileInfo::exists(path) || parts.unsaved.isOwnFile(path))
         return true;
+    return askToReplaceWorkFile(parts, path);
+}
+
+bool askToReplaceWorkFile(MainParts& parts, const QString& path)
+{
     return askYesNo(parts, QStringLiteral("Le fichier de travail « %1 » existe déjà.")
                                    .arg(QDir::toNativeSeparators(path)) +
                                CrLf2 + QStringLiteral("Le remplacer ?"));

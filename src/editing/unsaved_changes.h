@@ -42,5 +42,7 @@ bool mayDiscardChanges(MainParts& parts, Discard why);
 
 // Asks before a save replaces a file this window neither read nor wrote; true to go on.
 bool mayReplaceWorkFile(MainParts& parts, const QString& path);
+// The question itself, whoever's the file: true when the player says Yes.
+bool askToReplaceWorkFile(MainParts& parts, const QString& path);
 
 } // namespace gildrake

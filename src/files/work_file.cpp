@@ -1,10 +1,13 @@
 #include "work_file.h"
 
 #include "editing/main_parts.h"
+#include "editing/unsaved_changes.h"
 #include "tables/blank_text.h"
+#include "tables/file_commit.h"
 #include "tables/work_file_name.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -56,6 +59,16 @@ QString forbiddenNameMessage(const QList<uint>& name)
         .arg(shown);
 }
 
+void tellNotSaved(MainParts& parts, const QString& path, const FileResult& why)
+{
+    QString text = QStringLiteral("Le fichier « %1 » n'a pas pu être enregistré.")
+                       .arg(QDir::toNativeSeparators(path));
+    if (!why.text.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + why.text;
+    text += QStringLiteral("\r\n\r\nAucun fichier de travail n'a été modifié.");
+    tell(parts, text, MessageIcon::Error);
+}
+
 } // namespace
 
 void cmdCreer_Click(MainParts& parts)
@@ -86,19 +99,34 @@ void cmdCreer_Click(MainParts& parts)
         QDir().mkpath(parts.workFolder.path); // a failure is reported by the save below
     const QString path = parts.workFolder.path + QDir::separator() + workFileName(name);
 
-    if (!mayReplaceWorkFile(parts, path)) {
+    // Before any question: a link is refused wherever it leads.
+    if (const FileResult link = refuseSymbolicLink(path); !link.ok()) {
+        tellNotSaved(parts, path, link);
+        return;
+    }
+    const bool fileThere = QFileInfo::exists(path);
+    if (fileThere && !mayReplaceWorkFile(parts, path)) {
         parts.txtNewName->setFocus();
         return;
     }
+    writeWorkFile(parts, path, fileThere);
+}
 
-    if (const FileResult saved = parts.sprCache.save(path); !saved.ok()) {
-        QString text = QStringLiteral("Le fichier « %1 » n'a pas pu être enregistré.")
-                           .arg(QDir::toNativeSeparators(path));
-        if (!saved.text.isEmpty())
-            text += QStringLiteral("\r\n\r\n") + saved.text;
-        text += QStringLiteral("\r\n\r\nAucun fichier de travail n'a été modifié.");
-        tell(parts, text, MessageIcon::Error);
-        return;
+bool writeWorkFile(MainParts& parts, const QString& path, bool fileWasThere)
+{
+    FileResult saved =
+        parts.sprCache.save(path, fileWasThere ? Overwrite::Allowed : Overwrite::Never);
+    // Another copy of the program, or anything else, saved under this name meanwhile.
+    if (saved.kind == FileError::Exists) {
+        if (!askToReplaceWorkFile(parts, path)) {
+            parts.txtNewName->setFocus();
+            return false;
+        }
+        saved = parts.sprCache.save(path, Overwrite::Allowed);
+    }
+    if (!saved.ok()) {
+        tellNotSaved(parts, path, saved);
+        return false;
     }
     parts.unsaved.markSaved(path);
     QString done = QStringLiteral("Sauvegarde effectuée...");
@@ -106,6 +134,7 @@ void cmdCreer_Click(MainParts& parts)
     if (parts.workFolder.isDataFolder)
         done += QStringLiteral("\r\nDossier : ") + QDir::toNativeSeparators(parts.workFolder.path);
     tell(parts, done, MessageIcon::Information);
+    return true;
 }
 
 } // namespace gildrake

@@ -3,14 +3,10 @@
 
 #include "grid.h"
 
-#include "file_error_text.h"
 #include "tab_file_reader.h"
 #include "text_codec.h"
 
-#include <QSaveFile>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -338,33 +334,12 @@ FileResult writeTable(const Grid& grid, QByteArray* out)
     return mended;
 }
 
-FileResult saveTable(const Grid& grid, const QString& path)
+FileResult saveTable(const Grid& grid, const QString& path, Overwrite overwrite)
 {
     QByteArray bytes;
     if (FileResult written = writeTable(grid, &bytes); !written.ok())
         return written;
-    QSaveFile file(path);
-    // The system's error number says why in words the player can read; it is taken right
-    // after the call that failed, before anything else can change it.
-    auto fail = [&](int systemError) {
-        const FileResult failed{FileError::Unwritable,
-                                QStringLiteral("Impossible d'écrire le fichier : %1.")
-                                    .arg(fileErrorText(systemError, file.errorString()))};
-        file.cancelWriting();
-        return failed;
-    };
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(errno);
-    // commit() alone lets a short write (a full disk) pass as success, so the bytes are
-    // flushed and counted before the earlier file is replaced.
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.size() != bytes.size())
-        return fail(errno);
-    errno = 0;
-    if (!file.commit())
-        return fail(errno);
-    return {};
+    return commitFile(path, bytes, overwrite);
 }
 
 } // namespace gildrake

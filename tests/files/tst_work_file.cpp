@@ -41,10 +41,14 @@ private slots:
     void noFolderForWorkFiles();
     void replacingAFileOfAnotherSession_data();
     void replacingAFileOfAnotherSession();
+    void fileThatAppearedMeanwhile_data();
+    void fileThatAppearedMeanwhile();
     void refusedName_data();
     void refusedName();
     void failedSave_data();
     void failedSave();
+    void neverWritesThroughALink_data();
+    void neverWritesThroughALink();
     void saveOverTheLoadLimitIsRefused();
     void roundTrip();
 };
@@ -236,6 +240,56 @@ void WorkFileTest::replacingAFileOfAnotherSession()
         QVERIFY(p.txtNewName->hasFocus());
 }
 
+void WorkFileTest::fileThatAppearedMeanwhile_data()
+{
+    QTest::addColumn<bool>("answerYes");
+    QTest::newRow("No") << false;
+    QTest::newRow("Yes") << true;
+}
+
+// Two copies of the program save one name, neither finding a file there as it begins; the
+// other one is done first. Its table is replaced only after a Yes.
+void WorkFileTest::fileThatAppearedMeanwhile()
+{
+    QFETCH(bool, answerYes);
+    WindowHarness b, other;
+    MainParts& p = b.parts();
+    showActive(b);
+    b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
+    mnu_01_2_Click(p);
+    other.loadWorkingTable(QStringLiteral("artraits_60.txt"));
+    other.parts().workFolder = p.workFolder;
+    for (MainParts* each : {&p, &other.parts()})
+        each->txtNewName->setText(QStringLiteral("Essai"));
+    const QString path = b.workFilePath(QStringLiteral("Essai"));
+    QVERIFY(!QFileInfo::exists(path));
+    cmdCreer_Click(other.parts());
+    const QByteArray theirs = readAll(path);
+    QVERIFY(!theirs.isEmpty());
+    b.dialogs.messages.clear();
+    b.dialogs.answers = {answerYes ? MessageAnswer::Yes : MessageAnswer::No};
+
+    const bool saved = writeWorkFile(p, path, false);
+
+    QCOMPARE(saved, answerYes);
+    QCOMPARE(b.dialogs.messages.size(), size_t(answerYes ? 2 : 1));
+    const MessageRequest& q = b.dialogs.messages.front();
+    QCOMPARE(q.text, QStringLiteral("Le fichier de travail « %1 » existe déjà.\r\n\r\n"
+                                    "Le remplacer ?")
+                         .arg(QDir::toNativeSeparators(path)));
+    QCOMPARE(q.defaultButton, MessageAnswer::No);
+    QByteArray ours;
+    QVERIFY(p.sprCache.toBytes(&ours).ok());
+    QVERIFY(ours != theirs);
+    QCOMPARE(readAll(path), answerYes ? ours : theirs);
+    QCOMPARE(b.workFiles(), QStringList{QFileInfo(path).fileName()});
+    QCOMPARE(hasUnsavedChanges(p), !answerYes);
+    if (answerYes)
+        QCOMPARE(b.dialogs.messages.back().text, QStringLiteral("Sauvegarde effectuée..."));
+    else
+        QVERIFY(p.txtNewName->hasFocus());
+}
+
 void WorkFileTest::refusedName_data()
 {
     QTest::addColumn<QString>("name");
@@ -347,6 +401,79 @@ void WorkFileTest::failedSave()
         QCOMPARE(readAll(b.workFilePath(QStringLiteral("Essai"))), earlier);
         QCOMPARE(b.workFiles().size(), 1); // no temporary file left behind
     }
+}
+
+void WorkFileTest::neverWritesThroughALink_data()
+{
+    QTest::addColumn<QString>("link"); // what stands at the work file's path
+    QTest::newRow("link to the game file just loaded") << "game file";
+    QTest::newRow("link to a work file this window wrote") << "own work file";
+    QTest::newRow("link to a file out of the folder") << "foreign";
+    QTest::newRow("dangling link out of the folder") << "dangling";
+    QTest::newRow("no link, the folder reached through one") << "folder";
+}
+
+// Only the work file's own name is checked: nothing outside the work folder is ever created
+// or changed, and the player is told which path is a link.
+void WorkFileTest::neverWritesThroughALink()
+{
+    QFETCH(QString, link);
+    WindowHarness b;
+    MainParts& p = b.parts();
+    const QString game = b.copy(QStringLiteral("Artraits.txt"));
+    const QByteArray gameBytes = readAll(game);
+    b.construct(game);
+    const QString own = b.workFilePath(QStringLiteral("Autre"));
+    p.txtNewName->setText(QStringLiteral("Autre"));
+    cmdCreer_Click(p);
+    const QByteArray ownBytes = readAll(own);
+    QVERIFY(!ownBytes.isEmpty());
+    mnu_01_2_Click(p); // the table now differs from both files
+    p.txtNewName->setText(QStringLiteral("Essai"));
+    const QString outside = b.temp.filePath(QStringLiteral("ailleurs/Essai.scp"));
+    QVERIFY(QDir().mkpath(QFileInfo(outside).absolutePath()));
+    QString path = b.workFilePath(QStringLiteral("Essai"));
+    if (link == QLatin1String("game file"))
+        QVERIFY(QFile::link(game, path));
+    else if (link == QLatin1String("own work file"))
+        QVERIFY(QFile::link(own, path));
+    else if (link == QLatin1String("dangling"))
+        QVERIFY(QFile::link(outside, path));
+    else if (link == QLatin1String("foreign"))
+        QVERIFY(QFile::link(b.writeBytes(QStringLiteral("autre.scp"), "autre\r\n"), path));
+    else {
+        const QString linkedFolder = b.temp.filePath(QStringLiteral("lien"));
+        QVERIFY(QFile::link(b.folder, linkedFolder));
+        p.workFolder.path = linkedFolder;
+        path = linkedFolder + QLatin1Char('/') + workFileName(QStringLiteral("Essai"));
+    }
+    b.dialogs.messages.clear();
+
+    cmdCreer_Click(p);
+
+    QCOMPARE(b.dialogs.messages.size(), size_t(1));
+    const MessageRequest& m = b.dialogs.messages.front();
+    QCOMPARE(m.title, SaveTitle);
+    QCOMPARE(readAll(game), gameBytes);
+    QCOMPARE(readAll(own), ownBytes);
+    QCOMPARE(readAll(b.temp.filePath(QStringLiteral("autre.scp"))),
+             QByteArray(link == QLatin1String("foreign") ? "autre\r\n" : ""));
+    QVERIFY(QDir(QFileInfo(outside).absolutePath())
+                .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    QCOMPARE(b.workFiles(), QStringList({workFileName(QStringLiteral("Autre")),
+                                         workFileName(QStringLiteral("Essai"))}));
+    if (link == QLatin1String("folder")) {
+        QCOMPARE(m.text, QStringLiteral("Sauvegarde effectuée..."));
+        QByteArray table;
+        QVERIFY(p.sprCache.toBytes(&table).ok());
+        QCOMPARE(readAll(path), table);
+        return;
+    }
+    QCOMPARE(m.icon, MessageIcon::Error);
+    QVERIFY2(m.text.contains(QDir::toNativeSeparators(path)), qPrintable(m.text));
+    QVERIFY2(m.text.contains(QStringLiteral("lien symbolique")), qPrintable(m.text));
+    QVERIFY(QFileInfo(path).isSymLink());
+    QVERIFY(hasUnsavedChanges(p));
 }
 
 // A table the size a load accepts, which one more byte puts over it: the save must refuse
