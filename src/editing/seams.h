@@ -84,6 +84,7 @@ private:
 struct WorkFolder {
     QString path;              // empty when no folder qualifies: every save is refused
     bool isDataFolder = false; // the player's data folder, made on the first save
+    QString whyNone = {};      // with no path: why the data folder cannot serve, for the player
 };
 
 } // namespace gildrake

@@ -88,15 +88,26 @@ void cmdCreer_Click(MainParts& parts)
     }
 
     // Never the root: an empty folder means none could take the file.
-    if (parts.workFolder.path.isEmpty()) {
-        tell(parts,
-             QStringLiteral("Aucun dossier ne peut recevoir le fichier de travail : ni le "
-                            "dossier du programme, ni le dossier de données du joueur."),
-             MessageIcon::Error);
+    const WorkFolder& folder = parts.workFolder;
+    if (folder.path.isEmpty()) {
+        QString text = QStringLiteral("Aucun dossier ne peut recevoir le fichier de travail : ni "
+                                      "le dossier du programme, ni le dossier de données du "
+                                      "joueur.");
+        if (!folder.whyNone.isEmpty())
+            text += QStringLiteral("\r\n\r\n") + folder.whyNone;
+        tell(parts, text, MessageIcon::Error);
         return;
     }
-    if (parts.workFolder.isDataFolder)
-        QDir().mkpath(parts.workFolder.path); // a failure is reported by the save below
+    if (folder.isDataFolder) {
+        if (const FileResult made = makeFolder(folder.path); !made.ok()) {
+            tell(parts,
+                 QStringLiteral("Le dossier de données « %1 » n'a pas pu être créé : %2.\r\n\r\n"
+                                "Aucun fichier de travail n'a été modifié.")
+                     .arg(QDir::toNativeSeparators(folder.path), made.text),
+                 MessageIcon::Error);
+            return;
+        }
+    }
     const QString path = parts.workFolder.path + QDir::separator() + workFileName(name);
 
     // Before any question: a link is refused wherever it leads.

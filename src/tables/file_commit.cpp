@@ -12,6 +12,7 @@
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
@@ -201,7 +202,40 @@ FileResult moveIfFree(TemporaryFile& temp, const QString& path)
 #endif
 }
 
+FileResult folderNotMade(int systemError, const QString& toolkitText)
+{
+    return {FileError::Unwritable, fileErrorText(systemError, toolkitText)};
+}
+
 } // namespace
+
+FileResult makeFolder(const QString& path)
+{
+    if (QFileInfo(path).isDir())
+        return {};
+#ifdef Q_OS_UNIX
+    // One step at a time, so that the step that fails gives its own reason.
+    const QByteArray native = QFile::encodeName(QDir::cleanPath(QDir(path).absolutePath()));
+    for (qsizetype end = native.indexOf('/', 1);; end = native.indexOf('/', end + 1)) {
+        const QByteArray step = end < 0 ? native : native.left(end);
+        struct stat info;
+        if (::stat(step.constData(), &info) == 0) {
+            if (!S_ISDIR(info.st_mode))
+                return folderNotMade(ENOTDIR, {});
+        } else if (errno != ENOENT) {
+            return folderNotMade(errno, qt_error_string(errno));
+        } else if (::mkdir(step.constData(), 0777) != 0 && errno != EEXIST) {
+            return folderNotMade(errno, qt_error_string(errno));
+        }
+        if (end < 0)
+            return {};
+    }
+#else
+    if (QDir().mkpath(path))
+        return {};
+    return folderNotMade(0, QStringLiteral("le système a refusé de le créer"));
+#endif
+}
 
 FileResult refuseSymbolicLink(const QString& path)
 {

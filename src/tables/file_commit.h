@@ -20,6 +20,10 @@ enum class Overwrite {
 // saved meanwhile included, stays as it is (FileError::Exists).
 FileResult commitFile(const QString& path, QByteArrayView bytes, Overwrite overwrite);
 
+// Makes the folder and those above it that are missing. On failure the text is the cause
+// alone, in French ("l'accès est refusé"), for a message that names the folder.
+FileResult makeFolder(const QString& path);
+
 // Refused when path itself is a symbolic link, dangling or not; the folders leading to it
 // may be links.
 FileResult refuseSymbolicLink(const QString& path);

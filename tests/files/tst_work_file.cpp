@@ -4,6 +4,7 @@
 #include "files/automods.h"
 #include "files/file_choice.h"
 #include "files/work_file.h"
+#include "files/work_folder.h"
 #include "support/window_harness.h"
 #include "tables/blank_text.h"
 #include "tables/work_file_name.h"
@@ -11,6 +12,10 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using namespace gildrake;
 using namespace gildrake::testing;
@@ -38,6 +43,8 @@ private slots:
     void savesUnderTypedName();
     void savingAgainReplacesTheFile();
     void savesInTheDataFolder();
+    void dataFolderThatCannotBeMade_data();
+    void dataFolderThatCannotBeMade();
     void noFolderForWorkFiles();
     void replacingAFileOfAnotherSession_data();
     void replacingAFileOfAnotherSession();
@@ -144,6 +151,57 @@ void WorkFileTest::savesInTheDataFolder()
     }
 }
 
+void WorkFileTest::dataFolderThatCannotBeMade_data()
+{
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("a folder above it is read-only") << "read-only"
+                                                    << "l'accès est refusé";
+    QTest::newRow("a file stands in its path") << "file"
+                                               << "un élément du chemin n'est pas un dossier";
+    QTest::newRow("a folder name too long") << "long"
+                                            << "le nom du fichier est trop long";
+}
+
+// The player learns which folder could not be made and why, not that a file is missing.
+void WorkFileTest::dataFolderThatCannotBeMade()
+{
+    QFETCH(QString, why);
+    QFETCH(QString, cause);
+#ifdef Q_OS_UNIX
+    if (why == QLatin1String("read-only") && geteuid() == 0)
+        QSKIP("root may create folders in a read-only folder");
+#endif
+    WindowHarness b;
+    MainParts& p = b.parts();
+    b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
+    const QString above = b.temp.filePath(QStringLiteral("partage"));
+    if (why == QLatin1String("read-only")) {
+        QVERIFY(QDir().mkpath(above));
+        QVERIFY(QFile::setPermissions(above, QFile::ReadOwner | QFile::ExeOwner));
+    } else if (why == QLatin1String("file")) {
+        b.writeBytes(QStringLiteral("partage"), "un fichier");
+    }
+    const QString data = above + QLatin1Char('/') +
+                         (why == QLatin1String("long") ? QString(300, QLatin1Char('d'))
+                                                       : QStringLiteral("donnees")) +
+                         QStringLiteral("/gildrake");
+    p.workFolder = {data, true};
+    p.txtNewName->setText(QStringLiteral("Essai"));
+
+    cmdCreer_Click(p);
+    QFile::setPermissions(above, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QCOMPARE(b.dialogs.messages.size(), size_t(1));
+    const MessageRequest& m = b.dialogs.messages.front();
+    QCOMPARE(m.icon, MessageIcon::Error);
+    QCOMPARE(m.title, SaveTitle);
+    QCOMPARE(m.text, QStringLiteral("Le dossier de données « %1 » n'a pas pu être créé : %2."
+                                    "\r\n\r\nAucun fichier de travail n'a été modifié.")
+                         .arg(QDir::toNativeSeparators(data), cause));
+    QVERIFY(!QFileInfo::exists(data));
+}
+
 // No usable folder at all: refused, and nothing lands at the root or the current folder.
 void WorkFileTest::noFolderForWorkFiles()
 {
@@ -151,14 +209,18 @@ void WorkFileTest::noFolderForWorkFiles()
     MainParts& p = b.parts();
     b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
     const QString name = QStringLiteral("Sans dossier");
-    p.workFolder.path.clear();
-    p.workFolder.isDataFolder = true;
+    p.workFolder = chooseWorkFolder(QByteArray("/"), QStringLiteral("/usr/bin"),
+                                    chooseDataFolder({}, {}, QStringLiteral("gildrake")));
     p.txtNewName->setText(name);
 
     cmdCreer_Click(p);
 
     QCOMPARE(b.dialogs.messages.size(), size_t(1));
     QCOMPARE(b.dialogs.messages.front().icon, MessageIcon::Error);
+    QCOMPARE(b.dialogs.messages.front().text,
+             QStringLiteral("Aucun dossier ne peut recevoir le fichier de travail : ni le dossier "
+                            "du programme, ni le dossier de données du joueur.\r\n\r\n") +
+                 p.workFolder.whyNone);
     for (const QString& folder : {QStringLiteral("/"), QDir::currentPath()}) {
         const QString stray = QDir(folder).filePath(workFileName(name));
         const bool written = QFileInfo::exists(stray);
