@@ -81,7 +81,7 @@ bool hasUnsavedChanges(const MainParts& parts)
 
 bool mayDiscardChanges(MainParts& parts, Discard why)
 {
-    if (!hasUnsavedChanges(parts))
+    if (!hasUnsavedChanges(parts) || (why == Discard::Quit && parts.unsaved.lossAgreed()))
         return true;
     const QString consequence =
         why == Discard::Quit

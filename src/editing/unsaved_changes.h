@@ -3,6 +3,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 namespace gildrake
 {
 struct MainParts;
@@ -14,18 +16,27 @@ class UnsavedChanges
 public:
     // "C+", "C-" and the AutoMods report here once they have changed a cell of the working
     // table; writing the text a cell already holds is no change.
-    void markChanged() { m_changed = true; }
+    void markChanged()
+    {
+        m_changed = true;
+        ++m_revision;
+    }
     // The working table now holds what the file at this path holds.
     void markLoaded(const QString& path) { matchFile(path); }
     void markSaved(const QString& path) { matchFile(path); }
 
     bool tableChanged() const { return m_changed; }
+    // The player agreed to lose what is unsaved now; that holds until the next change.
+    void agreeToLose() { m_lossAgreedAt = m_revision; }
+    bool lossAgreed() const { return m_lossAgreedAt == m_revision; }
     bool isOwnFile(const QString& path) const;
 
 private:
     void matchFile(const QString& path);
 
     bool m_changed = false;
+    int m_revision = 0; // counts the changes
+    std::optional<int> m_lossAgreedAt;
     QSet<QString> m_ownFiles;
 };
 
@@ -37,7 +48,8 @@ bool panelDiffersFromLine(const MainParts& parts);
 bool hasUnsavedChanges(const MainParts& parts);
 
 enum class Discard { Quit, Rebuild };
-// Asks before unsaved changes are dropped; true when nothing is unsaved or the user says Yes.
+// Asks before unsaved changes are dropped; true when nothing is unsaved or the user says Yes,
+// or, for Quit, said it already as the session began to end.
 bool mayDiscardChanges(MainParts& parts, Discard why);
 
 // Asks before a save replaces a file this window neither read nor wrote; true to go on.

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 
 namespace gildrake
 {
@@ -69,6 +71,25 @@ void tellNotSaved(MainParts& parts, const QString& path, const FileResult& why)
     tell(parts, text, MessageIcon::Error);
 }
 
+const QString NoFolder = QStringLiteral("Aucun dossier ne peut recevoir le fichier de travail : ni "
+                                        "le dossier du programme, ni le dossier de données du "
+                                        "joueur.");
+
+// The work folder, made when it is the data folder; else why no file can go there.
+std::optional<QString> unusableFolder(const WorkFolder& folder)
+{
+    if (folder.path.isEmpty())
+        return folder.whyNone.isEmpty() ? NoFolder
+                                        : NoFolder + QStringLiteral("\r\n\r\n") + folder.whyNone;
+    if (folder.isDataFolder) {
+        if (const FileResult made = makeFolder(folder.path); !made.ok())
+            return QStringLiteral("Le dossier de données « %1 » n'a pas pu être créé : %2.\r\n\r\n"
+                                  "Aucun fichier de travail n'a été modifié.")
+                .arg(QDir::toNativeSeparators(folder.path), made.text);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 void cmdCreer_Click(MainParts& parts)
@@ -88,25 +109,9 @@ void cmdCreer_Click(MainParts& parts)
     }
 
     // Never the root: an empty folder means none could take the file.
-    const WorkFolder& folder = parts.workFolder;
-    if (folder.path.isEmpty()) {
-        QString text = QStringLiteral("Aucun dossier ne peut recevoir le fichier de travail : ni "
-                                      "le dossier du programme, ni le dossier de données du "
-                                      "joueur.");
-        if (!folder.whyNone.isEmpty())
-            text += QStringLiteral("\r\n\r\n") + folder.whyNone;
-        tell(parts, text, MessageIcon::Error);
+    if (const std::optional<QString> unusable = unusableFolder(parts.workFolder)) {
+        tell(parts, *unusable, MessageIcon::Error);
         return;
-    }
-    if (folder.isDataFolder) {
-        if (const FileResult made = makeFolder(folder.path); !made.ok()) {
-            tell(parts,
-                 QStringLiteral("Le dossier de données « %1 » n'a pas pu être créé : %2.\r\n\r\n"
-                                "Aucun fichier de travail n'a été modifié.")
-                     .arg(QDir::toNativeSeparators(folder.path), made.text),
-                 MessageIcon::Error);
-            return;
-        }
     }
     const QString path = parts.workFolder.path + QDir::separator() + workFileName(name);
 
@@ -146,6 +151,60 @@ bool writeWorkFile(MainParts& parts, const QString& path, bool fileWasThere)
         done += QStringLiteral("\r\nDossier : ") + QDir::toNativeSeparators(parts.workFolder.path);
     tell(parts, done, MessageIcon::Information);
     return true;
+}
+
+Rescue rescueWorkingTable(MainParts& parts, const QDateTime& now)
+{
+    if (!parts.unsaved.tableChanged())
+        return {};
+    if (const std::optional<QString> unusable = unusableFolder(parts.workFolder))
+        return {QString(), *unusable};
+    const QString name =
+        QStringLiteral("secours-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    FileResult saved;
+    for (int n = 1; n <= 99; ++n) {
+        const QString typed = n == 1 ? name : name + QStringLiteral("-%1").arg(n);
+        const QString path = parts.workFolder.path + QDir::separator() + workFileName(typed);
+        saved = parts.sprCache.save(path, Overwrite::Never);
+        if (saved.ok()) {
+            parts.unsaved.markSaved(path);
+            return {path, QString()};
+        }
+        if (saved.kind != FileError::Exists && saved.kind != FileError::SymbolicLink)
+            break;
+    }
+    return {QString(), saved.text};
+}
+
+Rescue rescueBeforeTheEnd(MainParts& parts)
+{
+    const Rescue rescue = rescueWorkingTable(parts, QDateTime::currentDateTime());
+    QString said;
+    if (!rescue.path.isEmpty())
+        said = QStringLiteral("Gildrake : le tableau non sauvegardé est enregistré dans « %1 ».")
+                   .arg(QDir::toNativeSeparators(rescue.path));
+    else if (!rescue.failure.isEmpty())
+        said = QStringLiteral("Gildrake : le tableau non sauvegardé n'a pas pu être enregistré. ") +
+               QString(rescue.failure).replace(QStringLiteral("\r\n\r\n"), QStringLiteral(" "));
+    if (!said.isEmpty())
+        std::fprintf(stderr, "%s\n", said.toLocal8Bit().constData());
+    return rescue;
+}
+
+void sessionEnding(MainParts& parts, SessionEnd& session)
+{
+    if (!hasUnsavedChanges(parts))
+        return;
+    if (!session.allowsInteraction()) {
+        rescueBeforeTheEnd(parts);
+        return;
+    }
+    const bool quit = mayDiscardChanges(parts, Discard::Quit);
+    session.release();
+    if (quit)
+        parts.unsaved.agreeToLose();
+    else
+        session.cancel();
 }
 
 } // namespace gildrake

@@ -124,6 +124,8 @@ private slots:
     void stateAfterHandler();
     void closingTheWindow_data();
     void closingTheWindow();
+    void sessionEnding_data();
+    void sessionEnding();
     void constructionAsksFirst_data();
     void constructionAsksFirst();
 };
@@ -289,6 +291,84 @@ void UnsavedChangesTest::closingTheWindow()
     QCOMPARE(s.window->isVisible(), !answerYes);
     if (!answerYes)
         QCOMPARE(difference(Snapshot(s), before), QString());
+}
+
+// A session manager as the window's commitDataRequest handler meets it.
+struct ScriptedSessionEnd : SessionEnd {
+    bool interaction = true;
+    QStringList calls;
+    bool allowsInteraction() override
+    {
+        calls << "allowsInteraction";
+        return interaction;
+    }
+    void release() override { calls << "release"; }
+    void cancel() override { calls << "cancel"; }
+};
+
+void UnsavedChangesTest::sessionEnding_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<bool>("interaction"); // the session manager lets the window ask
+    QTest::addColumn<QString>("answer");   // Yes, No, or "Yes, then C+" (a change after it)
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("rescued");
+    QTest::addColumn<bool>("closeAsks"); // the window's close afterwards
+    const QStringList asked{"allowsInteraction", "release"};
+    QTest::newRow("nothing unsaved") << "saved" << true << "Yes" << QStringList() << false << false;
+    QTest::newRow("stored, No") << "stored" << true << "No" << asked + QStringList{"cancel"}
+                                << false << true;
+    QTest::newRow("stored, Yes") << "stored" << true << "Yes" << asked << false << false;
+    QTest::newRow("stored, Yes, then a change")
+        << "stored" << true << "Yes, then C+" << asked << false << true;
+    QTest::newRow("stored, no leave to ask")
+        << "stored" << false << "" << QStringList{"allowsInteraction"} << true << false;
+    QTest::newRow("panel edit, no leave to ask")
+        << "panel edit" << false << "" << QStringList{"allowsInteraction"} << false << true;
+}
+
+// The desktop logs out and asks the program first: the close question where it may ask, the
+// rescue file where it may not.
+void UnsavedChangesTest::sessionEnding()
+{
+    QFETCH(QString, start);
+    QFETCH(bool, interaction);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, calls);
+    QFETCH(bool, rescued);
+    QFETCH(bool, closeAsks);
+    Session s(start);
+    MainParts& p = s.parts();
+    s.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    const QStringList files = s.workFiles();
+    ScriptedSessionEnd session;
+    session.interaction = interaction;
+    s.dialogs.answers = {answer.startsWith("Yes") ? MessageAnswer::Yes : MessageAnswer::No};
+
+    s.window->commitData(session);
+
+    QCOMPARE(session.calls, calls);
+    const bool asked = calls.contains("release");
+    QCOMPARE(questionsAsked(s.dialogs), asked ? 1 : 0);
+    if (asked)
+        expectQuestion(s.dialogs.messages.front(), QuitQuestion);
+    QStringList added = s.workFiles();
+    for (const QString& f : files)
+        added.removeOne(f);
+    QCOMPARE(added.size(), rescued ? 1 : 0);
+    if (rescued)
+        QVERIFY2(added.front().startsWith("(TXT_secours-"), qPrintable(added.front()));
+    QVERIFY(s.window->isVisible()); // the session manager, not the window, ends the program
+
+    if (answer.endsWith("C+")) {
+        QTest::keyClicks(p.txtOR, QStringLiteral("7"));
+        cmdPlus_Click(p);
+    }
+    s.dialogs.messages.clear();
+    s.dialogs.answers = {MessageAnswer::Yes};
+    QVERIFY(s.window->close());
+    QCOMPARE(questionsAsked(s.dialogs), closeAsks ? 1 : 0);
 }
 
 void UnsavedChangesTest::constructionAsksFirst_data()

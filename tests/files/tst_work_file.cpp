@@ -58,6 +58,8 @@ private slots:
     void neverWritesThroughALink();
     void saveOverTheLoadLimitIsRefused();
     void roundTrip();
+    void rescue_data();
+    void rescue();
 };
 
 void WorkFileTest::savesUnderTypedName_data()
@@ -171,6 +173,9 @@ void WorkFileTest::dataFolderThatCannotBeMade()
 #ifdef Q_OS_UNIX
     if (why == QLatin1String("read-only") && geteuid() == 0)
         QSKIP("root may create folders in a read-only folder");
+#else
+    if (why == QLatin1String("read-only"))
+        QSKIP("a folder's permissions here do not stop a folder being made in it");
 #endif
     WindowHarness b;
     MainParts& p = b.parts();
@@ -480,6 +485,9 @@ void WorkFileTest::neverWritesThroughALink_data()
 void WorkFileTest::neverWritesThroughALink()
 {
     QFETCH(QString, link);
+#ifndef Q_OS_UNIX
+    QSKIP("symbolic links are made by hand on this system");
+#endif
     WindowHarness b;
     MainParts& p = b.parts();
     const QString game = b.copy(QStringLiteral("Artraits.txt"));
@@ -610,6 +618,103 @@ void WorkFileTest::roundTrip()
     QCOMPARE(p.txtNewName->text(), QStringLiteral(" Essai 1 "));
     GILDRAKE_COMPARE_TABLES(p.sprCache, saved);
     GILDRAKE_COMPARE_TABLES(p.sprSauve, saved);
+}
+
+void WorkFileTest::rescue_data()
+{
+    QTest::addColumn<QString>("start");   // what the window holds as the program ends
+    QTest::addColumn<QString>("folder");  // the work folder, the data folder or none
+    QTest::addColumn<QString>("written"); // the typed name of the file written, or empty
+    const QString name = QStringLiteral("secours-20240102-030405");
+    QTest::newRow("a stored line") << "stored"
+                                   << "work" << name;
+    QTest::newRow("an AutoMod applied") << "AutoMod"
+                                        << "work" << name;
+    QTest::newRow("a stored line, the data folder still to make") << "stored"
+                                                                  << "data" << name;
+    QTest::newRow("the name taken by a file and a link") << "stored, name taken"
+                                                         << "work" << name + QStringLiteral("-3");
+    QTest::newRow("panel edits only") << "panel edit"
+                                      << "work"
+                                      << "";
+    QTest::newRow("nothing changed") << "constructed"
+                                     << "work"
+                                     << "";
+    QTest::newRow("saved since") << "saved"
+                                 << "work"
+                                 << "";
+    QTest::newRow("no folder") << "stored"
+                               << "none"
+                               << "";
+}
+
+// The working table as an ordinary work file, which "Charger un 'spt'" lists and a
+// construction brings back with its name.
+void WorkFileTest::rescue()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, folder);
+    QFETCH(QString, written);
+    WindowHarness b;
+    MainParts& p = b.parts();
+    b.construct(b.copy(QStringLiteral("Artraits.txt")));
+    p.txtNewName->setText(QStringLiteral("Essai"));
+    b.select(2);
+    if (start == QLatin1String("AutoMod"))
+        mnu_01_2_Click(p);
+    if (start != QLatin1String("constructed") && start != QLatin1String("AutoMod"))
+        QTest::keyClicks(p.txtOR, QStringLiteral("5"));
+    if (start.startsWith(QLatin1String("stored")) || start == QLatin1String("saved"))
+        cmdPlus_Click(p);
+    if (start == QLatin1String("saved"))
+        cmdCreer_Click(p);
+    const QString taken = b.workFilePath(QStringLiteral("secours-20240102-030405"));
+    if (start == QLatin1String("stored, name taken")) {
+#ifndef Q_OS_UNIX
+        QSKIP("symbolic links are made by hand on this system");
+#endif
+        b.writeBytes(taken, "autre\r\n");
+        QVERIFY(QFile::link(b.temp.filePath(QStringLiteral("nulle part")),
+                            b.workFilePath(QStringLiteral("secours-20240102-030405-2"))));
+    }
+    if (folder == QLatin1String("data"))
+        p.workFolder = {b.temp.filePath(QStringLiteral("partage/gildrake")), true};
+    if (folder == QLatin1String("none"))
+        p.workFolder = {QString(), true};
+    const QStringList before = b.workFiles();
+    const Grid table = p.sprCache;
+    b.dialogs.messages.clear();
+
+    const Rescue rescue = rescueWorkingTable(p, QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
+
+    QVERIFY(b.dialogs.messages.empty());
+    QCOMPARE(rescue.failure.isEmpty(), folder != QLatin1String("none"));
+    if (written.isEmpty()) {
+        QVERIFY(rescue.path.isEmpty());
+        QCOMPARE(b.workFiles(), before);
+        return;
+    }
+    const QString path = p.workFolder.path + QLatin1Char('/') + workFileName(written);
+    QCOMPARE(rescue.path, path);
+    QVERIFY(rescue.failure.isEmpty());
+    QByteArray bytes;
+    QVERIFY(table.toBytes(&bytes).ok());
+    QCOMPARE(readAll(path), bytes);
+    if (start == QLatin1String("stored, name taken"))
+        QCOMPARE(readAll(taken), QByteArray("autre\r\n"));
+    QVERIFY(!hasUnsavedChanges(p));
+
+    b.dialogs.files.push_back(path);
+    cmdLoad_Click(p);
+    const QString filter = b.dialogs.fileFilters.last().section(QStringLiteral(";;"), 0, 0);
+    const qsizetype open = filter.indexOf(QLatin1Char('('));
+    const QString pattern = filter.mid(open + 1, filter.lastIndexOf(QLatin1Char(')')) - open - 1);
+    QVERIFY(
+        QDir(p.workFolder.path).entryList({pattern}, QDir::Files).contains(workFileName(written)));
+    QCOMPARE(b.dialogs.fileFolders.last(), p.workFolder.path);
+    cmdConstruct_Click(p);
+    GILDRAKE_COMPARE_TABLES(p.sprCache, table);
+    QCOMPARE(p.txtNewName->text(), written);
 }
 
 int runWorkFileTests(int argc, char** argv)
