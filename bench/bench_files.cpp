@@ -45,7 +45,8 @@ double since(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The whole handler: name checks, the save through QSaveFile and the closing message.
+// The whole handler: name checks, the save (a temporary file beside the work file, then its
+// rename) and the closing message.
 void BM_WorkFileSave(benchmark::State& state)
 {
     FilesSession s;

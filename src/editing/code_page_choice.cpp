@@ -35,9 +35,10 @@ void mnu_02_Click(MainParts& parts, std::optional<CodePage> page)
     CodePageChoice& choice = parts.codePages;
     const std::optional<CodePage> before = choice.byHand;
     choice.byHand = page;
-    // Before any construction the choice only waits for the first one.
+    // Before any construction the choice only waits for the first one. A reload that does
+    // not happen leaves the table in its page, and the menu must say so.
     if (!choice.builtFrom.isEmpty() &&
-        constructFrom(parts, choice.builtFrom) == Construction::Declined)
+        constructFrom(parts, choice.builtFrom) != Construction::Built)
         choice.byHand = before;
     showCodePageChoice(parts);
 }

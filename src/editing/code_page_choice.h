@@ -31,7 +31,8 @@ struct CodePageMenu {
 QString codePageCaption(CodePage page);
 
 // The handler of every item: "Automatique" passes no page. Reads the last construction's file
-// again in the new page, asking first when changes are unsaved.
+// again in the new page, asking first when changes are unsaved; when that does not happen,
+// the choice goes back to the one the table was read with.
 void mnu_02_Click(MainParts& parts, std::optional<CodePage> page);
 
 // Construction has just loaded the file at path into the working table.

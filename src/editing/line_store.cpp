@@ -19,18 +19,28 @@ void cmdPlus_Click(MainParts& parts)
         return;
     const int row = layout::tableRowOfListRow(a);
     Grid& work = parts.sprCache;
+    bool changed = false;
     {
         GridBatch batch(work);
         const int slotRows = parts.sprValeurs.rowCount();
         for (int j = 1; j <= slotRows; ++j) {
             const bool ticked = parts.sprValeurs.textEquals(j, 1, cells::Ticked);
-            work.setText(row, layout::tableColumnOfSlotRow(j),
-                         ticked ? cells::SlotAllowed : cells::SlotCleared);
+            const QLatin1StringView mark = ticked ? cells::SlotAllowed : cells::SlotCleared;
+            const int col = layout::tableColumnOfSlotRow(j);
+            if (!work.textEquals(row, col, mark)) {
+                work.setText(row, col, mark);
+                changed = true;
+            }
         }
-        work.setText(row, layout::GoldColumn, parts.txtOR->text());
+        const QString gold = parts.txtOR->text();
+        if (work.text(row, layout::GoldColumn) != gold) {
+            work.setText(row, layout::GoldColumn, gold);
+            changed = true;
+        }
     }
     parts.sprCreat.setBackColor(a, 1, layout::MarkerColor);
-    parts.unsaved.markChanged();
+    if (changed)
+        parts.unsaved.markChanged();
 
     // The focus is handed on before "C+" goes off: left to Qt it would skip the still
     // disabled "C-" and land in the name box with its text selected, for the next key to
@@ -48,15 +58,22 @@ void cmdMoins_Click(MainParts& parts)
         return;
     const int row = layout::tableRowOfListRow(a);
     Grid& work = parts.sprCache;
+    bool changed = false;
     {
         GridBatch batch(work);
         const int n = work.columnCount();
-        for (int c = 1; c <= n; ++c)
-            work.setText(row, c, parts.sprSauve.text(row, c));
+        for (int c = 1; c <= n; ++c) {
+            const QString loaded = parts.sprSauve.text(row, c);
+            if (work.text(row, c) != loaded) {
+                work.setText(row, c, loaded);
+                changed = true;
+            }
+        }
     }
 
     // The line may have been saved as stored: going back is a change of its own.
-    parts.unsaved.markChanged();
+    if (changed)
+        parts.unsaved.markChanged();
     AfficheDonnees(parts, true);
     parts.sprCreat.setBackColor(a, 1, parts.lCouleurDefaut);
 

@@ -80,10 +80,24 @@ private:
     BusyPointer* m_pointer;
 };
 
+// What the desktop's session manager offers as the session ends (commitDataRequest).
+class SessionEnd
+{
+public:
+    virtual ~SessionEnd() = default;
+    // Asks leave to show a question; true when it may.
+    virtual bool allowsInteraction() = 0;
+    // The question is over.
+    virtual void release() = 0;
+    // Asks the session manager not to end the session.
+    virtual void cancel() = 0;
+};
+
 // Where "Création du fichier" writes and "Charger un 'spt'" looks first.
 struct WorkFolder {
     QString path;              // empty when no folder qualifies: every save is refused
     bool isDataFolder = false; // the player's data folder, made on the first save
+    QString whyNone = {};      // with no path: why the data folder cannot serve, for the player
 };
 
 } // namespace gildrake

@@ -1,7 +1,10 @@
 #include "unsaved_changes.h"
 
 #include "main_parts.h"
+#include "panel.h"
 #include "seams.h"
+#include "tables/cell_values.h"
+#include "tables/trait_layout.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,14 +54,34 @@ void UnsavedChanges::matchFile(const QString& path)
     m_ownFiles.insert(fileIdentity(path));
 }
 
+bool panelDiffersFromLine(const MainParts& parts)
+{
+    // "C+" is off once the panel was refilled or stored: nothing is waiting in it then, even
+    // where an AutoMod changed the line behind it.
+    const int a = selectedListRow(parts);
+    if (!parts.cmdPlus->isEnabled() || a == 0)
+        return false;
+    const int row = layout::tableRowOfListRow(a);
+    const Grid& work = parts.sprCache;
+    if (parts.txtOR->text() != work.text(row, layout::GoldColumn))
+        return true;
+    const Grid& slotTable = parts.sprValeurs;
+    for (int j = 1; j <= slotTable.rowCount(); ++j) {
+        const bool ticked = slotTable.textEquals(j, 1, cells::Ticked);
+        if (ticked != work.textEquals(row, layout::tableColumnOfSlotRow(j), cells::SlotAllowed))
+            return true;
+    }
+    return false;
+}
+
 bool hasUnsavedChanges(const MainParts& parts)
 {
-    return parts.unsaved.tableChanged() || parts.cmdPlus->isEnabled();
+    return parts.unsaved.tableChanged() || panelDiffersFromLine(parts);
 }
 
 bool mayDiscardChanges(MainParts& parts, Discard why)
 {
-    if (!hasUnsavedChanges(parts))
+    if (!hasUnsavedChanges(parts) || (why == Discard::Quit && parts.unsaved.lossAgreed()))
         return true;
     const QString consequence =
         why == Discard::Quit
@@ -71,6 +94,11 @@ bool mayReplaceWorkFile(MainParts& parts, const QString& path)
 {
     if (!QFileInfo::exists(path) || parts.unsaved.isOwnFile(path))
         return true;
+    return askToReplaceWorkFile(parts, path);
+}
+
+bool askToReplaceWorkFile(MainParts& parts, const QString& path)
+{
     return askYesNo(parts, QStringLiteral("Le fichier de travail « %1 » existe déjà.")
                                    .arg(QDir::toNativeSeparators(path)) +
                                CrLf2 + QStringLiteral("Le remplacer ?"));

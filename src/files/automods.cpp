@@ -44,15 +44,18 @@ void tell(MainParts& parts, const QString& text, MessageIcon icon)
     showMessage(*parts.dialogs, text, SystemTitle, icon);
 }
 
-// Runs the change under the busy pointer, then tells the user and opens the save.
+// Runs the change under the busy pointer, then tells the user and opens the save. The
+// change says whether it altered a cell.
 template <typename Change> void apply(MainParts& parts, Change change)
 {
+    bool changed = false;
     {
         BusyScope busy(*parts.pointer);
         GridBatch batch(parts.sprCache);
-        change(parts.sprCache);
+        changed = change(parts.sprCache);
     }
-    parts.unsaved.markChanged();
+    if (changed)
+        parts.unsaved.markChanged();
     tell(parts, QStringLiteral("L'AutoMod est appliqué..."), MessageIcon::Information);
     parts.cmdCreer->setEnabled(true);
 }
@@ -108,14 +111,20 @@ void mnu_01_1_Click(MainParts& parts)
 
     apply(parts, [first, second](Grid& table) {
         const int n = table.rowCount();
-        const QString mark = cells::SlotAllowed;
+        const QLatin1StringView mark = cells::SlotAllowed;
+        bool changed = false;
+        const auto mirror = [&](int r, int from, int to) {
+            if (isHandMark(table, r, from) && !table.textEquals(r, to, mark)) {
+                table.setText(r, to, mark);
+                changed = true;
+            }
+        };
         // Header rows included; the second test sees the first one's write.
         for (int r = 1; r <= n; ++r) {
-            if (isHandMark(table, r, first))
-                table.setText(r, second, mark);
-            if (isHandMark(table, r, second))
-                table.setText(r, first, mark);
+            mirror(r, first, second);
+            mirror(r, second, first);
         }
+        return changed;
     });
 }
 
@@ -170,7 +179,11 @@ void mnu_01_2_Click(MainParts& parts)
     }
 
     apply(parts, [columns, &badgeText](Grid& work) {
-        work.setText(BadgeRow, layout::descriptionColumn(columns), badgeText);
+        const int col = layout::descriptionColumn(columns);
+        if (work.text(BadgeRow, col) == badgeText)
+            return false;
+        work.setText(BadgeRow, col, badgeText);
+        return true;
     });
 }
 

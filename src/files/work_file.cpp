@@ -1,13 +1,18 @@
 #include "work_file.h"
 
 #include "editing/main_parts.h"
+#include "editing/unsaved_changes.h"
 #include "tables/blank_text.h"
+#include "tables/file_commit.h"
 #include "tables/work_file_name.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 
 namespace gildrake
 {
@@ -56,6 +61,35 @@ QString forbiddenNameMessage(const QList<uint>& name)
         .arg(shown);
 }
 
+void tellNotSaved(MainParts& parts, const QString& path, const FileResult& why)
+{
+    QString text = QStringLiteral("Le fichier « %1 » n'a pas pu être enregistré.")
+                       .arg(QDir::toNativeSeparators(path));
+    if (!why.text.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + why.text;
+    text += QStringLiteral("\r\n\r\nAucun fichier de travail n'a été modifié.");
+    tell(parts, text, MessageIcon::Error);
+}
+
+const QString NoFolder = QStringLiteral("Aucun dossier ne peut recevoir le fichier de travail : ni "
+                                        "le dossier du programme, ni le dossier de données du "
+                                        "joueur.");
+
+// The work folder, made when it is the data folder; else why no file can go there.
+std::optional<QString> unusableFolder(const WorkFolder& folder)
+{
+    if (folder.path.isEmpty())
+        return folder.whyNone.isEmpty() ? NoFolder
+                                        : NoFolder + QStringLiteral("\r\n\r\n") + folder.whyNone;
+    if (folder.isDataFolder) {
+        if (const FileResult made = makeFolder(folder.path); !made.ok())
+            return QStringLiteral("Le dossier de données « %1 » n'a pas pu être créé : %2.\r\n\r\n"
+                                  "Aucun fichier de travail n'a été modifié.")
+                .arg(QDir::toNativeSeparators(folder.path), made.text);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 void cmdCreer_Click(MainParts& parts)
@@ -75,30 +109,40 @@ void cmdCreer_Click(MainParts& parts)
     }
 
     // Never the root: an empty folder means none could take the file.
-    if (parts.workFolder.path.isEmpty()) {
-        tell(parts,
-             QStringLiteral("Aucun dossier ne peut recevoir le fichier de travail : ni le "
-                            "dossier du programme, ni le dossier de données du joueur."),
-             MessageIcon::Error);
+    if (const std::optional<QString> unusable = unusableFolder(parts.workFolder)) {
+        tell(parts, *unusable, MessageIcon::Error);
         return;
     }
-    if (parts.workFolder.isDataFolder)
-        QDir().mkpath(parts.workFolder.path); // a failure is reported by the save below
     const QString path = parts.workFolder.path + QDir::separator() + workFileName(name);
 
-    if (!mayReplaceWorkFile(parts, path)) {
+    // Before any question: a link is refused wherever it leads.
+    if (const FileResult link = refuseSymbolicLink(path); !link.ok()) {
+        tellNotSaved(parts, path, link);
+        return;
+    }
+    const bool fileThere = QFileInfo::exists(path);
+    if (fileThere && !mayReplaceWorkFile(parts, path)) {
         parts.txtNewName->setFocus();
         return;
     }
+    writeWorkFile(parts, path, fileThere);
+}
 
-    if (const FileResult saved = parts.sprCache.save(path); !saved.ok()) {
-        QString text = QStringLiteral("Le fichier « %1 » n'a pas pu être enregistré.")
-                           .arg(QDir::toNativeSeparators(path));
-        if (!saved.text.isEmpty())
-            text += QStringLiteral("\r\n\r\n") + saved.text;
-        text += QStringLiteral("\r\n\r\nAucun fichier de travail n'a été modifié.");
-        tell(parts, text, MessageIcon::Error);
-        return;
+bool writeWorkFile(MainParts& parts, const QString& path, bool fileWasThere)
+{
+    FileResult saved =
+        parts.sprCache.save(path, fileWasThere ? Overwrite::Allowed : Overwrite::Never);
+    // Another copy of the program, or anything else, saved under this name meanwhile.
+    if (saved.kind == FileError::Exists) {
+        if (!askToReplaceWorkFile(parts, path)) {
+            parts.txtNewName->setFocus();
+            return false;
+        }
+        saved = parts.sprCache.save(path, Overwrite::Allowed);
+    }
+    if (!saved.ok()) {
+        tellNotSaved(parts, path, saved);
+        return false;
     }
     parts.unsaved.markSaved(path);
     QString done = QStringLiteral("Sauvegarde effectuée...");
@@ -106,6 +150,61 @@ void cmdCreer_Click(MainParts& parts)
     if (parts.workFolder.isDataFolder)
         done += QStringLiteral("\r\nDossier : ") + QDir::toNativeSeparators(parts.workFolder.path);
     tell(parts, done, MessageIcon::Information);
+    return true;
+}
+
+Rescue rescueWorkingTable(MainParts& parts, const QDateTime& now)
+{
+    if (!parts.unsaved.tableChanged())
+        return {};
+    if (const std::optional<QString> unusable = unusableFolder(parts.workFolder))
+        return {QString(), *unusable};
+    const QString name =
+        QStringLiteral("secours-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    FileResult saved;
+    for (int n = 1; n <= 99; ++n) {
+        const QString typed = n == 1 ? name : name + QStringLiteral("-%1").arg(n);
+        const QString path = parts.workFolder.path + QDir::separator() + workFileName(typed);
+        saved = parts.sprCache.save(path, Overwrite::Never);
+        if (saved.ok()) {
+            parts.unsaved.markSaved(path);
+            return {path, QString()};
+        }
+        if (saved.kind != FileError::Exists && saved.kind != FileError::SymbolicLink)
+            break;
+    }
+    return {QString(), saved.text};
+}
+
+Rescue rescueBeforeTheEnd(MainParts& parts)
+{
+    const Rescue rescue = rescueWorkingTable(parts, QDateTime::currentDateTime());
+    QString said;
+    if (!rescue.path.isEmpty())
+        said = QStringLiteral("Gildrake : le tableau non sauvegardé est enregistré dans « %1 ».")
+                   .arg(QDir::toNativeSeparators(rescue.path));
+    else if (!rescue.failure.isEmpty())
+        said = QStringLiteral("Gildrake : le tableau non sauvegardé n'a pas pu être enregistré. ") +
+               QString(rescue.failure).replace(QStringLiteral("\r\n\r\n"), QStringLiteral(" "));
+    if (!said.isEmpty())
+        std::fprintf(stderr, "%s\n", said.toLocal8Bit().constData());
+    return rescue;
+}
+
+void sessionEnding(MainParts& parts, SessionEnd& session)
+{
+    if (!hasUnsavedChanges(parts))
+        return;
+    if (!session.allowsInteraction()) {
+        rescueBeforeTheEnd(parts);
+        return;
+    }
+    const bool quit = mayDiscardChanges(parts, Discard::Quit);
+    session.release();
+    if (quit)
+        parts.unsaved.agreeToLose();
+    else
+        session.cancel();
 }
 
 } // namespace gildrake

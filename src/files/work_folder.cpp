@@ -19,6 +19,12 @@ namespace gildrake
 namespace
 {
 
+// The bytes decode to a name that encodes back to the same bytes.
+bool exactName(const QByteArray& bytes)
+{
+    return !bytes.isEmpty() && QFile::encodeName(QFile::decodeName(bytes)) == bytes;
+}
+
 bool usable(const QString& folder)
 {
     return !folder.isEmpty() && QDir::isAbsolutePath(folder) && !QDir(folder).isRoot();
@@ -118,8 +124,33 @@ QString installFolderOf(const QByteArray&)
 
 } // namespace
 
+DataFolder chooseDataFolder(const QByteArray& xdgDataHome, const QByteArray& home,
+                            const QString& programName)
+{
+    const auto notExact = [](const char* variable) {
+        return DataFolder({}, QStringLiteral("Le nom du dossier de données, tiré de %1, n'est pas "
+                                             "valide dans l'encodage du système (UTF-8) : ce "
+                                             "dossier ne peut pas servir.")
+                                  .arg(QLatin1StringView(variable)));
+    };
+    QByteArray base;
+    if (xdgDataHome.startsWith('/')) {
+        if (!exactName(xdgDataHome))
+            return notExact("XDG_DATA_HOME");
+        base = xdgDataHome;
+    } else if (home.startsWith('/')) {
+        if (!exactName(home))
+            return notExact("HOME");
+        base = home + "/.local/share";
+    } else {
+        return DataFolder({}, QStringLiteral("Le dossier de données n'a pas de nom : ni "
+                                             "XDG_DATA_HOME ni HOME ne donnent un chemin absolu."));
+    }
+    return DataFolder(QDir::cleanPath(QFile::decodeName(base) + QLatin1Char('/') + programName));
+}
+
 WorkFolder chooseWorkFolder(const QByteArray& programFolder, const QString& installFolder,
-                            const QString& dataFolder)
+                            const DataFolder& dataFolder)
 {
     const QString decoded = decodeFolder(programFolder);
     const bool exact = !programFolder.isEmpty() && encodeFolder(decoded) == programFolder;
@@ -130,14 +161,21 @@ WorkFolder chooseWorkFolder(const QByteArray& programFolder, const QString& inst
         if (!installed && creatable)
             return {QDir::cleanPath(decoded), false};
     }
-    return {usable(dataFolder) ? QDir::cleanPath(dataFolder) : QString(), true};
+    if (!usable(dataFolder.path))
+        return {QString(), true, dataFolder.whyNone};
+    return {QDir::cleanPath(dataFolder.path), true, QString()};
 }
 
 WorkFolder workFolderOfThisProgram()
 {
+#ifdef Q_OS_UNIX
+    const DataFolder data = chooseDataFolder(qgetenv("XDG_DATA_HOME"), qgetenv("HOME"),
+                                             QCoreApplication::applicationName());
+#else
+    const DataFolder data(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+#endif
     const QByteArray programFolder = runningProgramFolderBytes();
-    return chooseWorkFolder(programFolder, installFolderOf(programFolder),
-                            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    return chooseWorkFolder(programFolder, installFolderOf(programFolder), data);
 }
 
 } // namespace gildrake

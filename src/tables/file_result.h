@@ -17,6 +17,8 @@ enum class FileError {
     CellNotWritable,    // a cell the file's form or code page cannot hold
     WouldReadOtherwise, // the bytes would read back as other cells or in another page
     Unwritable,         // the system refused to write or commit the file
+    Exists,             // a file stands where the save was to create one
+    SymbolicLink,       // the path is a symbolic link, which a save never writes through
 };
 
 // The outcome of every load and save: a kind for the program, a French text for the player.

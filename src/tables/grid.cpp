@@ -462,9 +462,9 @@ void Grid::adopt(std::shared_ptr<const ParsedTable> table)
     resetDone();
 }
 
-FileResult Grid::save(const QString& path) const
+FileResult Grid::save(const QString& path, Overwrite overwrite) const
 {
-    return saveTable(*this, path);
+    return saveTable(*this, path, overwrite);
 }
 
 FileResult Grid::toBytes(QByteArray* out) const

@@ -2,6 +2,7 @@
 
 #include "cell_layer.h"
 #include "code_page.h"
+#include "file_commit.h"
 #include "file_result.h"
 #include "tab_file_reader.h"
 
@@ -101,9 +102,9 @@ public:
     FileResult loadBytes(const QByteArray& bytes, std::optional<CodePage> page = std::nullopt);
     // Takes the content of a table read elsewhere, as load() would.
     void adopt(std::shared_ptr<const ParsedTable> table);
-    // Writes the table in the line-end form it was read in, through QSaveFile; ok only once
-    // the file is committed. An earlier file of that name stays whole on failure.
-    FileResult save(const QString& path) const;
+    // Writes the table in the line-end form it was read in (saveTable()); ok only once the
+    // file is in place. An earlier file of that name stays whole on failure.
+    FileResult save(const QString& path, Overwrite overwrite = Overwrite::Allowed) const;
     // The bytes save() would write; refused when the table cannot be written so that it
     // reads back cell for cell.
     FileResult toBytes(QByteArray* out) const;

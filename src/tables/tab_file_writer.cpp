@@ -3,14 +3,10 @@
 
 #include "grid.h"
 
-#include "file_error_text.h"
 #include "tab_file_reader.h"
 #include "text_codec.h"
 
-#include <QSaveFile>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -31,6 +27,13 @@ QString cellRefusal(int row, int col, const QString& why)
 {
     return refusal(
         QStringLiteral("la cellule de la ligne %1, colonne %2 %3.").arg(row).arg(col).arg(why));
+}
+
+QString tooLargeRefusal()
+{
+    return refusal(QStringLiteral("il dépasserait les %1 Mio qu'un chargement accepte et ne "
+                                  "pourrait pas être rouvert.")
+                       .arg(MaxTableFileSize / (1024 * 1024)));
 }
 
 bool hasCloserInside(QByteArrayView t)
@@ -83,10 +86,17 @@ public:
             // Without a line end after it an empty last row would vanish on reading.
             if (endsLine || size() == rowStart)
                 separator(lineEnd);
+            // Stopped before the stretch is copied: a table no load would take costs no copy.
+            if (size() > MaxTableFileSize) {
+                m_tooLarge = true;
+                return tooLargeRefusal();
+            }
         }
         flush();
         return std::nullopt;
     }
+
+    bool tooLarge() const { return m_tooLarge; }
 
 private:
     // Up to the larger of the fields it was read with and its last non-empty cell.
@@ -249,6 +259,7 @@ private:
     int m_openQuoteCol = 0;
     int m_row = 0;
     int m_col = 0;
+    bool m_tooLarge = false;
 };
 
 // Mends or refuses what reading the written bytes back would take otherwise.
@@ -276,6 +287,8 @@ FileResult mendForReading(const Grid& grid, QByteArray& b)
                                            "l'UTF-8 et non comme du %1.")
                                 .arg(codePageName(form.page)))};
     }
+    if (b.size() > MaxTableFileSize)
+        return {FileError::TooLarge, tooLargeRefusal()};
     const qint64 rows = grid.rowCount();
     if (tableShapeCost(rows, rows * grid.columnCount(), grid.columnCount()) > tableBudget(b.size()))
         return {FileError::WouldReadOtherwise,
@@ -290,56 +303,43 @@ FileResult writeTable(const Grid& grid, QByteArray* out)
     const TableForm& form = grid.form();
     const int rows = grid.rowCount();
     QByteArray b;
+    bool tooLarge = false;
     auto attempt = [&](bool crlf, bool closeLastRow) {
         b.clear();
         b.reserve(grid.fileBytes().size() + qsizetype(rows) * 2 + 64);
         if (form.bom)
             b.append(Bom, 3);
-        return RowWriter(grid, crlf, form.finalLineEnd || closeLastRow).write(b);
+        RowWriter writer(grid, crlf, form.finalLineEnd || closeLastRow);
+        std::optional<QString> why = writer.write(b);
+        tooLarge = writer.tooLarge();
+        return why;
     };
 
     // A single row without a line end holds no CR LF, so it reads with LF rules whatever its
     // table was read with; when those cannot hold it, the row is closed with a CR LF.
     const bool lfRead = !form.crlf || (rows == 1 && !form.finalLineEnd);
     std::optional<QString> why = attempt(!lfRead, false);
-    // Cells the LF form cannot hold go out in the game's CR LF form, which holds them.
-    if (why && lfRead && !attempt(true, rows == 1 && !form.finalLineEnd))
-        why.reset();
+    // Cells the LF form cannot hold go out in the game's CR LF form, which holds them; it is
+    // never the shorter of the two.
+    if (why && !tooLarge && lfRead) {
+        std::optional<QString> again = attempt(true, rows == 1 && !form.finalLineEnd);
+        if (!again || tooLarge)
+            why = std::move(again);
+    }
     if (why)
-        return {FileError::CellNotWritable, *why};
+        return {tooLarge ? FileError::TooLarge : FileError::CellNotWritable, *why};
     FileResult mended = mendForReading(grid, b);
     if (mended.ok() && out)
         *out = std::move(b);
     return mended;
 }
 
-FileResult saveTable(const Grid& grid, const QString& path)
+FileResult saveTable(const Grid& grid, const QString& path, Overwrite overwrite)
 {
     QByteArray bytes;
     if (FileResult written = writeTable(grid, &bytes); !written.ok())
         return written;
-    QSaveFile file(path);
-    // The system's error number says why in words the player can read; it is taken right
-    // after the call that failed, before anything else can change it.
-    auto fail = [&](int systemError) {
-        const FileResult failed{FileError::Unwritable,
-                                QStringLiteral("Impossible d'écrire le fichier : %1.")
-                                    .arg(fileErrorText(systemError, file.errorString()))};
-        file.cancelWriting();
-        return failed;
-    };
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(errno);
-    // commit() alone lets a short write (a full disk) pass as success, so the bytes are
-    // flushed and counted before the earlier file is replaced.
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.size() != bytes.size())
-        return fail(errno);
-    errno = 0;
-    if (!file.commit())
-        return fail(errno);
-    return {};
+    return commitFile(path, bytes, overwrite);
 }
 
 } // namespace gildrake

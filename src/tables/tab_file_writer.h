@@ -1,5 +1,6 @@
 #pragma once
 
+#include "file_commit.h"
 #include "file_result.h"
 
 #include <QByteArray>
@@ -16,8 +17,9 @@ class Grid;
 // reason, when no form can hold the table.
 FileResult writeTable(const Grid& grid, QByteArray* out);
 
-// writeTable() through QSaveFile: ok only once the file is committed, and an earlier file of
-// that name stays whole on failure.
-FileResult saveTable(const Grid& grid, const QString& path);
+// writeTable() through commitFile(): ok only once the file is in place, and an earlier file
+// of that name stays whole on failure.
+FileResult saveTable(const Grid& grid, const QString& path,
+                     Overwrite overwrite = Overwrite::Allowed);
 
 } // namespace gildrake

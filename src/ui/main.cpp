@@ -1,3 +1,5 @@
+#include "main_window.h"
+#include "termination_signals.h"
 #include "title_window.h"
 #include "translations.h"
 #include "ui_font.h"
@@ -16,6 +18,18 @@ int main(int, char** argv)
     QApplication::setDesktopFileName(QStringLiteral(GILDRAKE_APP_ID));
     gildrake::installTranslations(app);
     gildrake::useUiFontFamilyEverywhere();
+
+    // A logout, kill or Ctrl+C: unsaved work goes to a rescue file, then the program ends as
+    // the signal asked, whatever question is on screen.
+    gildrake::TerminationSignals endings;
+    QObject::connect(&endings, &gildrake::TerminationSignals::arrived, [](int signalNumber) {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* window = qobject_cast<gildrake::MainWindow*>(widget))
+                window->rescueUnsavedWork();
+        }
+        gildrake::TerminationSignals::endBy(signalNumber);
+    });
+
     auto* title = new gildrake::TitleWindow;
     title->show();
     return app.exec();

@@ -20,11 +20,13 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSessionManager>
 #include <QShowEvent>
 
 namespace gildrake
@@ -99,6 +101,20 @@ ProgramTextBox* makeProgramTextBox(QWidget* parent, const char* name, QRect geom
     return placeTextBox(new ProgramTextBox(typingLimit, parent), name, geometry);
 }
 
+#ifndef QT_NO_SESSIONMANAGER
+class QtSessionEnd : public SessionEnd
+{
+public:
+    explicit QtSessionEnd(QSessionManager& manager) : m_manager(manager) {}
+    bool allowsInteraction() override { return m_manager.allowsInteraction(); }
+    void release() override { m_manager.release(); }
+    void cancel() override { m_manager.cancel(); }
+
+private:
+    QSessionManager& m_manager;
+};
+#endif
+
 } // namespace
 
 MainWindow::MainWindow(Dialogs* dialogs, BusyPointer* pointer, QWidget* parent)
@@ -123,6 +139,19 @@ MainWindow::MainWindow(Dialogs* dialogs, BusyPointer* pointer, QWidget* parent)
     m_parts.dialogs = dialogs;
     m_parts.pointer = pointer;
     m_parts.workFolder = workFolderOfThisProgram();
+
+#ifndef QT_NO_SESSIONMANAGER
+    // Direct, as Qt asks: the session manager waits for the answer inside the signal.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(
+            gui, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager& manager) {
+                QtSessionEnd session(manager);
+                commitData(session);
+            },
+            Qt::DirectConnection);
+    }
+#endif
 
     // The designed shapes of the four tables.
     for (Grid* hidden : {&m_parts.sprCache, &m_parts.sprSauve}) {
@@ -336,6 +365,16 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::commitData(SessionEnd& session)
+{
+    sessionEnding(m_parts, session);
+}
+
+Rescue MainWindow::rescueUnsavedWork()
+{
+    return rescueBeforeTheEnd(m_parts);
 }
 
 } // namespace gildrake

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editing/main_parts.h"
+#include "files/work_file.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -36,6 +37,11 @@ public:
 
     // Runs once, on the first show, before the window reaches the screen.
     void Form_Load();
+
+    // commitDataRequest's handler (files/work_file.h, sessionEnding).
+    void commitData(SessionEnd& session);
+    // The program ends without a question (files/work_file.h, rescueBeforeTheEnd).
+    Rescue rescueUnsavedWork();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -54,6 +54,8 @@ private slots:
     void automaticNamesThePageFound_data();
     void automaticNamesThePageFound();
     void aPageChosenByHandHolds();
+    void noReloadLeavesTheCheckOnThePageRead_data();
+    void noReloadLeavesTheCheckOnThePageRead();
     void choosingAsksWhenUnsaved_data();
     void choosingAsksWhenUnsaved();
 };
@@ -186,14 +188,56 @@ void CodePageChoiceTest::aPageChosenByHandHolds()
     QCOMPARE(firstName(e), QString::fromUtf8("Меч Рассвета"));
     QCOMPARE(checkedCaption(e), QStringLiteral("&Automatique (Windows-1251)"));
     QVERIFY(e.dialogs.messages.empty());
+}
 
-    // The file gone: construction's own message, and the choice waits for the next one.
-    QVERIFY(QFile::remove(russian));
-    item(e, CodePage::Windows1252)->trigger();
-    QCOMPARE(int(e.dialogs.messages.size()), 1);
-    QCOMPARE(e.dialogs.messages.front().text, QStringLiteral("Le fichier n'existe pas..."));
-    QCOMPARE(firstName(e), QString::fromUtf8("Меч Рассвета"));
-    QCOMPARE(checkedCaption(e), QStringLiteral("Europe &occidentale (Windows-1252)"));
+void CodePageChoiceTest::noReloadLeavesTheCheckOnThePageRead_data()
+{
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("file gone") << "gone"
+                               << "Le fichier n'existe pas...";
+    QTest::newRow("file refused") << "too large"
+                                  << "Le fichier est trop volumineux";
+}
+
+// The table on screen is still read in its page: the menu must say that page, and so must
+// the next construction.
+void CodePageChoiceTest::noReloadLeavesTheCheckOnThePageRead()
+{
+    QFETCH(QString, why);
+    QFETCH(QString, message);
+    for (const bool byHand : {false, true}) {
+        WindowHarness e;
+        MainParts& p = e.parts();
+        const QString russian = e.copy("code_pages/russian_1251.txt");
+        if (byHand)
+            item(e, CodePage::Windows1251)->trigger();
+        e.construct(russian);
+        const QString checked = checkedCaption(e);
+        QCOMPARE(checked, byHand ? QStringLiteral("C&yrillique (Windows-1251)")
+                                 : QStringLiteral("&Automatique (Windows-1251)"));
+        if (why == QLatin1String("gone")) {
+            QVERIFY(QFile::remove(russian));
+        } else {
+            QFile f(russian);
+            QVERIFY(f.resize(Grid::MaxFileSize + 1)); // sparse: costs no disk
+        }
+
+        item(e, CodePage::Windows1252)->trigger();
+
+        QCOMPARE(int(e.dialogs.messages.size()), 1);
+        QVERIFY2(e.dialogs.messages.front().text.startsWith(message),
+                 qPrintable(e.dialogs.messages.front().text));
+        QCOMPARE(firstName(e), QString::fromUtf8("Меч Рассвета"));
+        QCOMPARE(checkedCaption(e), checked);
+        QVERIFY(!item(e, CodePage::Windows1252)->isChecked());
+
+        // The file back: built in the page the menu shows.
+        e.copy("code_pages/russian_1251.txt");
+        cmdConstruct_Click(p);
+        QCOMPARE(p.sprCache.codePage(), CodePage::Windows1251);
+        QCOMPARE(firstName(e), QString::fromUtf8("Меч Рассвета"));
+    }
 }
 
 void CodePageChoiceTest::choosingAsksWhenUnsaved_data()

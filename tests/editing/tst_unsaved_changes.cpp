@@ -5,6 +5,7 @@
 #include "files/automods.h"
 #include "files/file_choice.h"
 #include "files/work_file.h"
+#include "ui/grid_view.h"
 
 #include <QAction>
 #include <QDir>
@@ -123,6 +124,8 @@ private slots:
     void stateAfterHandler();
     void closingTheWindow_data();
     void closingTheWindow();
+    void sessionEnding_data();
+    void sessionEnding();
     void constructionAsksFirst_data();
     void constructionAsksFirst();
 };
@@ -142,15 +145,23 @@ void UnsavedChangesTest::stateAfterHandler_data()
     row("constructed", "nothing", true, false, 0);
     row("constructed", "C+", true, true, 0);
     row("saved", "C-", true, true, 0);
+    // Panel edits count only while the panel differs from the working table's line.
     row("constructed", "gold typed", true, true, 0);
-    row("constructed", "slot clicked", true, true, 0);
+    row("constructed", "gold typed and erased", true, false, 0);
+    row("constructed", "slot ticked", true, true, 0);
+    row("constructed", "slot ticked twice", true, false, 0);
     row("constructed", "name clicked", true, false, 0);
+    // Handlers that write what the table already holds leave nothing to lose.
+    row("saved", "C+ again", true, false, 0);
+    row("saved", "C+ again, another gold", true, true, 0);
     // A list click refills the panel: edits never stored are dropped, as they always were.
     row("panel edit", "list clicked", true, false, 0);
     row("constructed", "ambidexterity", true, true, 1);
     row("constructed", "ambidexterity", false, false, 1);
     row("constructed", "ambidexterity, no hand columns", true, false, 1);
     row("constructed", "badge", true, true, 1);
+    row("constructed", "ambidexterity again after a save", true, false, 1);
+    row("constructed", "badge again after a save", true, false, 1);
     row("stored", "construction", true, false, 1);
     row("stored", "construction", false, true, 1);
     row("panel edit", "construction", true, false, 1);
@@ -183,10 +194,33 @@ void UnsavedChangesTest::stateAfterHandler()
         cmdPlus_Click(p);
     } else if (handler == "C-") {
         cmdMoins_Click(p);
-    } else if (handler == "gold typed") {
-        txtOR_Change(p);
-    } else if (handler == "slot clicked") {
-        sprValeurs_Click(p, 1, 2);
+    } else if (handler.startsWith("gold typed")) {
+        QTest::keyClicks(p.txtOR, QStringLiteral("5"));
+        if (handler.endsWith("erased"))
+            QTest::keyClick(p.txtOR, Qt::Key_Backspace);
+        QVERIFY(s.plusOn());
+    } else if (handler.startsWith("slot ticked")) {
+        GridView* slotView = s.window->sprValeursView();
+        slotView->setCurrentIndex(slotView->model()->index(1, 0));
+        QTest::keyClick(slotView, Qt::Key_Space);
+        if (handler.endsWith("twice"))
+            QTest::keyClick(slotView, Qt::Key_Space);
+        QVERIFY(s.plusOn());
+    } else if (handler.startsWith("C+ again")) {
+        if (handler.endsWith("another gold"))
+            QTest::keyClicks(p.txtOR, QStringLiteral("0"));
+        cmdPlus_Click(p);
+    } else if (handler.endsWith("again after a save")) {
+        const bool badge = handler.startsWith("badge");
+        const auto automod = badge ? mnu_01_2_Click : mnu_01_1_Click;
+        automod(p);
+        // A mark " x " copied to the other hand by the first run is made "x" by the second.
+        if (!badge)
+            automod(p);
+        cmdCreer_Click(p);
+        QVERIFY(!hasUnsavedChanges(p));
+        s.dialogs.messages.clear();
+        automod(p);
     } else if (handler == "name clicked") {
         sprValeurs_Click(p, 2, 2);
     } else if (handler == "list clicked") {
@@ -257,6 +291,84 @@ void UnsavedChangesTest::closingTheWindow()
     QCOMPARE(s.window->isVisible(), !answerYes);
     if (!answerYes)
         QCOMPARE(difference(Snapshot(s), before), QString());
+}
+
+// A session manager as the window's commitDataRequest handler meets it.
+struct ScriptedSessionEnd : SessionEnd {
+    bool interaction = true;
+    QStringList calls;
+    bool allowsInteraction() override
+    {
+        calls << "allowsInteraction";
+        return interaction;
+    }
+    void release() override { calls << "release"; }
+    void cancel() override { calls << "cancel"; }
+};
+
+void UnsavedChangesTest::sessionEnding_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<bool>("interaction"); // the session manager lets the window ask
+    QTest::addColumn<QString>("answer");   // Yes, No, or "Yes, then C+" (a change after it)
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("rescued");
+    QTest::addColumn<bool>("closeAsks"); // the window's close afterwards
+    const QStringList asked{"allowsInteraction", "release"};
+    QTest::newRow("nothing unsaved") << "saved" << true << "Yes" << QStringList() << false << false;
+    QTest::newRow("stored, No") << "stored" << true << "No" << asked + QStringList{"cancel"}
+                                << false << true;
+    QTest::newRow("stored, Yes") << "stored" << true << "Yes" << asked << false << false;
+    QTest::newRow("stored, Yes, then a change")
+        << "stored" << true << "Yes, then C+" << asked << false << true;
+    QTest::newRow("stored, no leave to ask")
+        << "stored" << false << "" << QStringList{"allowsInteraction"} << true << false;
+    QTest::newRow("panel edit, no leave to ask")
+        << "panel edit" << false << "" << QStringList{"allowsInteraction"} << false << true;
+}
+
+// The desktop logs out and asks the program first: the close question where it may ask, the
+// rescue file where it may not.
+void UnsavedChangesTest::sessionEnding()
+{
+    QFETCH(QString, start);
+    QFETCH(bool, interaction);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, calls);
+    QFETCH(bool, rescued);
+    QFETCH(bool, closeAsks);
+    Session s(start);
+    MainParts& p = s.parts();
+    s.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    const QStringList files = s.workFiles();
+    ScriptedSessionEnd session;
+    session.interaction = interaction;
+    s.dialogs.answers = {answer.startsWith("Yes") ? MessageAnswer::Yes : MessageAnswer::No};
+
+    s.window->commitData(session);
+
+    QCOMPARE(session.calls, calls);
+    const bool asked = calls.contains("release");
+    QCOMPARE(questionsAsked(s.dialogs), asked ? 1 : 0);
+    if (asked)
+        expectQuestion(s.dialogs.messages.front(), QuitQuestion);
+    QStringList added = s.workFiles();
+    for (const QString& f : files)
+        added.removeOne(f);
+    QCOMPARE(added.size(), rescued ? 1 : 0);
+    if (rescued)
+        QVERIFY2(added.front().startsWith("(TXT_secours-"), qPrintable(added.front()));
+    QVERIFY(s.window->isVisible()); // the session manager, not the window, ends the program
+
+    if (answer.endsWith("C+")) {
+        QTest::keyClicks(p.txtOR, QStringLiteral("7"));
+        cmdPlus_Click(p);
+    }
+    s.dialogs.messages.clear();
+    s.dialogs.answers = {MessageAnswer::Yes};
+    QVERIFY(s.window->close());
+    QCOMPARE(questionsAsked(s.dialogs), closeAsks ? 1 : 0);
 }
 
 void UnsavedChangesTest::constructionAsksFirst_data()

@@ -1,7 +1,10 @@
 #include "editing/construction.h"
+#include "editing/line_store.h"
+#include "editing/unsaved_changes.h"
 #include "files/automods.h"
 #include "files/file_choice.h"
 #include "files/work_file.h"
+#include "files/work_folder.h"
 #include "support/window_harness.h"
 #include "tables/blank_text.h"
 #include "tables/work_file_name.h"
@@ -9,6 +12,10 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using namespace gildrake;
 using namespace gildrake::testing;
@@ -36,14 +43,23 @@ private slots:
     void savesUnderTypedName();
     void savingAgainReplacesTheFile();
     void savesInTheDataFolder();
+    void dataFolderThatCannotBeMade_data();
+    void dataFolderThatCannotBeMade();
     void noFolderForWorkFiles();
     void replacingAFileOfAnotherSession_data();
     void replacingAFileOfAnotherSession();
+    void fileThatAppearedMeanwhile_data();
+    void fileThatAppearedMeanwhile();
     void refusedName_data();
     void refusedName();
     void failedSave_data();
     void failedSave();
+    void neverWritesThroughALink_data();
+    void neverWritesThroughALink();
+    void saveOverTheLoadLimitIsRefused();
     void roundTrip();
+    void rescue_data();
+    void rescue();
 };
 
 void WorkFileTest::savesUnderTypedName_data()
@@ -137,6 +153,60 @@ void WorkFileTest::savesInTheDataFolder()
     }
 }
 
+void WorkFileTest::dataFolderThatCannotBeMade_data()
+{
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("a folder above it is read-only") << "read-only"
+                                                    << "l'accès est refusé";
+    QTest::newRow("a file stands in its path") << "file"
+                                               << "un élément du chemin n'est pas un dossier";
+    QTest::newRow("a folder name too long") << "long"
+                                            << "le nom du fichier est trop long";
+}
+
+// The player learns which folder could not be made and why, not that a file is missing.
+void WorkFileTest::dataFolderThatCannotBeMade()
+{
+    QFETCH(QString, why);
+    QFETCH(QString, cause);
+#ifdef Q_OS_UNIX
+    if (why == QLatin1String("read-only") && geteuid() == 0)
+        QSKIP("root may create folders in a read-only folder");
+#else
+    if (why == QLatin1String("read-only"))
+        QSKIP("a folder's permissions here do not stop a folder being made in it");
+#endif
+    WindowHarness b;
+    MainParts& p = b.parts();
+    b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
+    const QString above = b.temp.filePath(QStringLiteral("partage"));
+    if (why == QLatin1String("read-only")) {
+        QVERIFY(QDir().mkpath(above));
+        QVERIFY(QFile::setPermissions(above, QFile::ReadOwner | QFile::ExeOwner));
+    } else if (why == QLatin1String("file")) {
+        b.writeBytes(QStringLiteral("partage"), "un fichier");
+    }
+    const QString data = above + QLatin1Char('/') +
+                         (why == QLatin1String("long") ? QString(300, QLatin1Char('d'))
+                                                       : QStringLiteral("donnees")) +
+                         QStringLiteral("/gildrake");
+    p.workFolder = {data, true};
+    p.txtNewName->setText(QStringLiteral("Essai"));
+
+    cmdCreer_Click(p);
+    QFile::setPermissions(above, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QCOMPARE(b.dialogs.messages.size(), size_t(1));
+    const MessageRequest& m = b.dialogs.messages.front();
+    QCOMPARE(m.icon, MessageIcon::Error);
+    QCOMPARE(m.title, SaveTitle);
+    QCOMPARE(m.text, QStringLiteral("Le dossier de données « %1 » n'a pas pu être créé : %2."
+                                    "\r\n\r\nAucun fichier de travail n'a été modifié.")
+                         .arg(QDir::toNativeSeparators(data), cause));
+    QVERIFY(!QFileInfo::exists(data));
+}
+
 // No usable folder at all: refused, and nothing lands at the root or the current folder.
 void WorkFileTest::noFolderForWorkFiles()
 {
@@ -144,14 +214,18 @@ void WorkFileTest::noFolderForWorkFiles()
     MainParts& p = b.parts();
     b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
     const QString name = QStringLiteral("Sans dossier");
-    p.workFolder.path.clear();
-    p.workFolder.isDataFolder = true;
+    p.workFolder = chooseWorkFolder(QByteArray("/"), QStringLiteral("/usr/bin"),
+                                    chooseDataFolder({}, {}, QStringLiteral("gildrake")));
     p.txtNewName->setText(name);
 
     cmdCreer_Click(p);
 
     QCOMPARE(b.dialogs.messages.size(), size_t(1));
     QCOMPARE(b.dialogs.messages.front().icon, MessageIcon::Error);
+    QCOMPARE(b.dialogs.messages.front().text,
+             QStringLiteral("Aucun dossier ne peut recevoir le fichier de travail : ni le dossier "
+                            "du programme, ni le dossier de données du joueur.\r\n\r\n") +
+                 p.workFolder.whyNone);
     for (const QString& folder : {QStringLiteral("/"), QDir::currentPath()}) {
         const QString stray = QDir(folder).filePath(workFileName(name));
         const bool written = QFileInfo::exists(stray);
@@ -228,6 +302,56 @@ void WorkFileTest::replacingAFileOfAnotherSession()
         QCOMPARE(q.defaultButton, MessageAnswer::No);
     }
     if (written)
+        QCOMPARE(b.dialogs.messages.back().text, QStringLiteral("Sauvegarde effectuée..."));
+    else
+        QVERIFY(p.txtNewName->hasFocus());
+}
+
+void WorkFileTest::fileThatAppearedMeanwhile_data()
+{
+    QTest::addColumn<bool>("answerYes");
+    QTest::newRow("No") << false;
+    QTest::newRow("Yes") << true;
+}
+
+// Two copies of the program save one name, neither finding a file there as it begins; the
+// other one is done first. Its table is replaced only after a Yes.
+void WorkFileTest::fileThatAppearedMeanwhile()
+{
+    QFETCH(bool, answerYes);
+    WindowHarness b, other;
+    MainParts& p = b.parts();
+    showActive(b);
+    b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
+    mnu_01_2_Click(p);
+    other.loadWorkingTable(QStringLiteral("artraits_60.txt"));
+    other.parts().workFolder = p.workFolder;
+    for (MainParts* each : {&p, &other.parts()})
+        each->txtNewName->setText(QStringLiteral("Essai"));
+    const QString path = b.workFilePath(QStringLiteral("Essai"));
+    QVERIFY(!QFileInfo::exists(path));
+    cmdCreer_Click(other.parts());
+    const QByteArray theirs = readAll(path);
+    QVERIFY(!theirs.isEmpty());
+    b.dialogs.messages.clear();
+    b.dialogs.answers = {answerYes ? MessageAnswer::Yes : MessageAnswer::No};
+
+    const bool saved = writeWorkFile(p, path, false);
+
+    QCOMPARE(saved, answerYes);
+    QCOMPARE(b.dialogs.messages.size(), size_t(answerYes ? 2 : 1));
+    const MessageRequest& q = b.dialogs.messages.front();
+    QCOMPARE(q.text, QStringLiteral("Le fichier de travail « %1 » existe déjà.\r\n\r\n"
+                                    "Le remplacer ?")
+                         .arg(QDir::toNativeSeparators(path)));
+    QCOMPARE(q.defaultButton, MessageAnswer::No);
+    QByteArray ours;
+    QVERIFY(p.sprCache.toBytes(&ours).ok());
+    QVERIFY(ours != theirs);
+    QCOMPARE(readAll(path), answerYes ? ours : theirs);
+    QCOMPARE(b.workFiles(), QStringList{QFileInfo(path).fileName()});
+    QCOMPARE(hasUnsavedChanges(p), !answerYes);
+    if (answerYes)
         QCOMPARE(b.dialogs.messages.back().text, QStringLiteral("Sauvegarde effectuée..."));
     else
         QVERIFY(p.txtNewName->hasFocus());
@@ -325,7 +449,8 @@ void WorkFileTest::failedSave()
         p.sprCache.setText(3, 2, QStringLiteral("1\t2"));
     }
     const QString gridError =
-        p.sprCache.save(p.workFolder.path + QDir::separator() + workFileName(QStringLiteral("Essai")))
+        p.sprCache
+            .save(p.workFolder.path + QDir::separator() + workFileName(QStringLiteral("Essai")))
             .text;
     QVERIFY(!gridError.isEmpty());
 
@@ -343,6 +468,123 @@ void WorkFileTest::failedSave()
         QCOMPARE(readAll(b.workFilePath(QStringLiteral("Essai"))), earlier);
         QCOMPARE(b.workFiles().size(), 1); // no temporary file left behind
     }
+}
+
+void WorkFileTest::neverWritesThroughALink_data()
+{
+    QTest::addColumn<QString>("link"); // what stands at the work file's path
+    QTest::newRow("link to the game file just loaded") << "game file";
+    QTest::newRow("link to a work file this window wrote") << "own work file";
+    QTest::newRow("link to a file out of the folder") << "foreign";
+    QTest::newRow("dangling link out of the folder") << "dangling";
+    QTest::newRow("no link, the folder reached through one") << "folder";
+}
+
+// Only the work file's own name is checked: nothing outside the work folder is ever created
+// or changed, and the player is told which path is a link.
+void WorkFileTest::neverWritesThroughALink()
+{
+    QFETCH(QString, link);
+#ifndef Q_OS_UNIX
+    QSKIP("symbolic links are made by hand on this system");
+#endif
+    WindowHarness b;
+    MainParts& p = b.parts();
+    const QString game = b.copy(QStringLiteral("Artraits.txt"));
+    const QByteArray gameBytes = readAll(game);
+    b.construct(game);
+    const QString own = b.workFilePath(QStringLiteral("Autre"));
+    p.txtNewName->setText(QStringLiteral("Autre"));
+    cmdCreer_Click(p);
+    const QByteArray ownBytes = readAll(own);
+    QVERIFY(!ownBytes.isEmpty());
+    mnu_01_2_Click(p); // the table now differs from both files
+    p.txtNewName->setText(QStringLiteral("Essai"));
+    const QString outside = b.temp.filePath(QStringLiteral("ailleurs/Essai.scp"));
+    QVERIFY(QDir().mkpath(QFileInfo(outside).absolutePath()));
+    QString path = b.workFilePath(QStringLiteral("Essai"));
+    if (link == QLatin1String("game file"))
+        QVERIFY(QFile::link(game, path));
+    else if (link == QLatin1String("own work file"))
+        QVERIFY(QFile::link(own, path));
+    else if (link == QLatin1String("dangling"))
+        QVERIFY(QFile::link(outside, path));
+    else if (link == QLatin1String("foreign"))
+        QVERIFY(QFile::link(b.writeBytes(QStringLiteral("autre.scp"), "autre\r\n"), path));
+    else {
+        const QString linkedFolder = b.temp.filePath(QStringLiteral("lien"));
+        QVERIFY(QFile::link(b.folder, linkedFolder));
+        p.workFolder.path = linkedFolder;
+        path = linkedFolder + QLatin1Char('/') + workFileName(QStringLiteral("Essai"));
+    }
+    b.dialogs.messages.clear();
+
+    cmdCreer_Click(p);
+
+    QCOMPARE(b.dialogs.messages.size(), size_t(1));
+    const MessageRequest& m = b.dialogs.messages.front();
+    QCOMPARE(m.title, SaveTitle);
+    QCOMPARE(readAll(game), gameBytes);
+    QCOMPARE(readAll(own), ownBytes);
+    QCOMPARE(readAll(b.temp.filePath(QStringLiteral("autre.scp"))),
+             QByteArray(link == QLatin1String("foreign") ? "autre\r\n" : ""));
+    QVERIFY(QDir(QFileInfo(outside).absolutePath())
+                .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    QCOMPARE(b.workFiles(), QStringList({workFileName(QStringLiteral("Autre")),
+                                         workFileName(QStringLiteral("Essai"))}));
+    if (link == QLatin1String("folder")) {
+        QCOMPARE(m.text, QStringLiteral("Sauvegarde effectuée..."));
+        QByteArray table;
+        QVERIFY(p.sprCache.toBytes(&table).ok());
+        QCOMPARE(readAll(path), table);
+        return;
+    }
+    QCOMPARE(m.icon, MessageIcon::Error);
+    QVERIFY2(m.text.contains(QDir::toNativeSeparators(path)), qPrintable(m.text));
+    QVERIFY2(m.text.contains(QStringLiteral("lien symbolique")), qPrintable(m.text));
+    QVERIFY(QFileInfo(path).isSymLink());
+    QVERIFY(hasUnsavedChanges(p));
+}
+
+// A table the size a load accepts, which one more byte puts over it: the save must refuse
+// what a load would refuse, before it writes anything.
+void WorkFileTest::saveOverTheLoadLimitIsRefused()
+{
+    WindowHarness b;
+    MainParts& p = b.parts();
+    const QString path = b.temp.filePath(QStringLiteral("Artraits.txt"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        // The last description is made of NUL bytes the file system keeps as a hole.
+        const QByteArray start = "Artraits\r\nNom\tOr\tTete1\tCou\tMain1\tMain2\tClasse\t"
+                                 "Description\r\nAnneau\t1\tx\t \t \t \tA\t";
+        QVERIFY(f.write(start) == start.size());
+        QVERIFY(f.seek(Grid::MaxFileSize - 2));
+        QVERIFY(f.write("\r\n") == 2);
+    }
+    b.construct(path);
+    QCOMPARE(p.sprCreat.rowCount(), 1);
+    {
+        QByteArray same;
+        QVERIFY(p.sprCache.toBytes(&same).ok());
+        QCOMPARE(same.size(), Grid::MaxFileSize);
+    }
+    b.select(1);
+    QTest::keyClicks(p.txtOR, QStringLiteral("5"));
+    cmdPlus_Click(p);
+    p.txtNewName->setText(QStringLiteral("Essai"));
+    b.dialogs.messages.clear();
+
+    cmdCreer_Click(p);
+
+    QCOMPARE(b.dialogs.messages.size(), size_t(1));
+    const MessageRequest& m = b.dialogs.messages.front();
+    QCOMPARE(m.icon, MessageIcon::Error);
+    QVERIFY2(m.text.contains(QStringLiteral("256 Mio")), qPrintable(m.text));
+    QVERIFY(!m.text.contains(QStringLiteral("Sauvegarde effectuée")));
+    QVERIFY(b.workFiles().isEmpty());
+    QVERIFY(hasUnsavedChanges(p));
 }
 
 // A table edited, saved, chosen again with "Charger un 'spt'" and constructed comes back
@@ -376,6 +618,103 @@ void WorkFileTest::roundTrip()
     QCOMPARE(p.txtNewName->text(), QStringLiteral(" Essai 1 "));
     GILDRAKE_COMPARE_TABLES(p.sprCache, saved);
     GILDRAKE_COMPARE_TABLES(p.sprSauve, saved);
+}
+
+void WorkFileTest::rescue_data()
+{
+    QTest::addColumn<QString>("start");   // what the window holds as the program ends
+    QTest::addColumn<QString>("folder");  // the work folder, the data folder or none
+    QTest::addColumn<QString>("written"); // the typed name of the file written, or empty
+    const QString name = QStringLiteral("secours-20240102-030405");
+    QTest::newRow("a stored line") << "stored"
+                                   << "work" << name;
+    QTest::newRow("an AutoMod applied") << "AutoMod"
+                                        << "work" << name;
+    QTest::newRow("a stored line, the data folder still to make") << "stored"
+                                                                  << "data" << name;
+    QTest::newRow("the name taken by a file and a link") << "stored, name taken"
+                                                         << "work" << name + QStringLiteral("-3");
+    QTest::newRow("panel edits only") << "panel edit"
+                                      << "work"
+                                      << "";
+    QTest::newRow("nothing changed") << "constructed"
+                                     << "work"
+                                     << "";
+    QTest::newRow("saved since") << "saved"
+                                 << "work"
+                                 << "";
+    QTest::newRow("no folder") << "stored"
+                               << "none"
+                               << "";
+}
+
+// The working table as an ordinary work file, which "Charger un 'spt'" lists and a
+// construction brings back with its name.
+void WorkFileTest::rescue()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, folder);
+    QFETCH(QString, written);
+    WindowHarness b;
+    MainParts& p = b.parts();
+    b.construct(b.copy(QStringLiteral("Artraits.txt")));
+    p.txtNewName->setText(QStringLiteral("Essai"));
+    b.select(2);
+    if (start == QLatin1String("AutoMod"))
+        mnu_01_2_Click(p);
+    if (start != QLatin1String("constructed") && start != QLatin1String("AutoMod"))
+        QTest::keyClicks(p.txtOR, QStringLiteral("5"));
+    if (start.startsWith(QLatin1String("stored")) || start == QLatin1String("saved"))
+        cmdPlus_Click(p);
+    if (start == QLatin1String("saved"))
+        cmdCreer_Click(p);
+    const QString taken = b.workFilePath(QStringLiteral("secours-20240102-030405"));
+    if (start == QLatin1String("stored, name taken")) {
+#ifndef Q_OS_UNIX
+        QSKIP("symbolic links are made by hand on this system");
+#endif
+        b.writeBytes(taken, "autre\r\n");
+        QVERIFY(QFile::link(b.temp.filePath(QStringLiteral("nulle part")),
+                            b.workFilePath(QStringLiteral("secours-20240102-030405-2"))));
+    }
+    if (folder == QLatin1String("data"))
+        p.workFolder = {b.temp.filePath(QStringLiteral("partage/gildrake")), true};
+    if (folder == QLatin1String("none"))
+        p.workFolder = {QString(), true};
+    const QStringList before = b.workFiles();
+    const Grid table = p.sprCache;
+    b.dialogs.messages.clear();
+
+    const Rescue rescue = rescueWorkingTable(p, QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
+
+    QVERIFY(b.dialogs.messages.empty());
+    QCOMPARE(rescue.failure.isEmpty(), folder != QLatin1String("none"));
+    if (written.isEmpty()) {
+        QVERIFY(rescue.path.isEmpty());
+        QCOMPARE(b.workFiles(), before);
+        return;
+    }
+    const QString path = p.workFolder.path + QLatin1Char('/') + workFileName(written);
+    QCOMPARE(rescue.path, path);
+    QVERIFY(rescue.failure.isEmpty());
+    QByteArray bytes;
+    QVERIFY(table.toBytes(&bytes).ok());
+    QCOMPARE(readAll(path), bytes);
+    if (start == QLatin1String("stored, name taken"))
+        QCOMPARE(readAll(taken), QByteArray("autre\r\n"));
+    QVERIFY(!hasUnsavedChanges(p));
+
+    b.dialogs.files.push_back(path);
+    cmdLoad_Click(p);
+    const QString filter = b.dialogs.fileFilters.last().section(QStringLiteral(";;"), 0, 0);
+    const qsizetype open = filter.indexOf(QLatin1Char('('));
+    const QString pattern = filter.mid(open + 1, filter.lastIndexOf(QLatin1Char(')')) - open - 1);
+    QVERIFY(
+        QDir(p.workFolder.path).entryList({pattern}, QDir::Files).contains(workFileName(written)));
+    QCOMPARE(b.dialogs.fileFolders.last(), p.workFolder.path);
+    cmdConstruct_Click(p);
+    GILDRAKE_COMPARE_TABLES(p.sprCache, table);
+    QCOMPARE(p.txtNewName->text(), written);
 }
 
 int runWorkFileTests(int argc, char** argv)

@@ -21,6 +21,8 @@ class WorkFolderTest : public QObject
 private slots:
     void choice_data();
     void choice();
+    void dataFolder_data();
+    void dataFolder();
     void noUsableFolder();
     void thisProgram();
 };
@@ -89,6 +91,63 @@ void WorkFolderTest::choice()
     }
     QVERIFY(!QFileInfo::exists(data)); // made by the first save, not before
 #endif
+}
+
+void WorkFolderTest::dataFolder_data()
+{
+    QTest::addColumn<QByteArray>("xdgDataHome");
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<QString>("folder");   // empty: none
+    QTest::addColumn<QString>("whyNamed"); // what the reason names when there is none
+    const QString inHome = QStringLiteral("/home/joueur/.local/share/gildrake");
+    QTest::newRow("XDG_DATA_HOME")
+        << QByteArray("/data") << QByteArray("/home/joueur") << "/data/gildrake"
+        << "";
+    QTest::newRow("XDG_DATA_HOME ending in a slash")
+        << QByteArray("/data/") << QByteArray("/home/joueur") << "/data/gildrake"
+        << "";
+    QTest::newRow("XDG_DATA_HOME unset")
+        << QByteArray() << QByteArray("/home/joueur") << inHome << "";
+    QTest::newRow("XDG_DATA_HOME relative, ignored")
+        << QByteArray("data") << QByteArray("/home/joueur") << inHome << "";
+    QTest::newRow("XDG_DATA_HOME in UTF-8")
+        << QByteArray("/donn\xc3\xa9"
+                      "es")
+        << QByteArray("/home/joueur") << QString::fromUtf8("/données/gildrake") << "";
+    QTest::newRow("XDG_DATA_HOME in Latin-1: not used") << QByteArray("/donn\xe9"
+                                                                      "es")
+                                                        << QByteArray("/home/joueur") << ""
+                                                        << "XDG_DATA_HOME";
+    QTest::newRow("HOME in UTF-8") << QByteArray() << QByteArray("/home/andr\xc3\xa9")
+                                   << QString::fromUtf8("/home/andré/.local/share/gildrake") << "";
+    QTest::newRow("HOME in Latin-1: not used") << QByteArray() << QByteArray("/home/andr\xe9") << ""
+                                               << "HOME";
+    QTest::newRow("HOME in Latin-1, XDG_DATA_HOME set")
+        << QByteArray("/data") << QByteArray("/home/andr\xe9") << "/data/gildrake"
+        << "";
+    QTest::newRow("HOME unset") << QByteArray() << QByteArray() << ""
+                                << "HOME";
+    QTest::newRow("HOME relative, XDG_DATA_HOME relative")
+        << QByteArray("data") << QByteArray("joueur") << ""
+        << "HOME";
+}
+
+void WorkFolderTest::dataFolder()
+{
+    QFETCH(QByteArray, xdgDataHome);
+    QFETCH(QByteArray, home);
+    QFETCH(QString, folder);
+    QFETCH(QString, whyNamed);
+
+    const DataFolder got = chooseDataFolder(xdgDataHome, home, QStringLiteral("gildrake"));
+
+    QCOMPARE(got.path, folder);
+    QCOMPARE(got.whyNone.isEmpty(), whyNamed.isEmpty());
+    QVERIFY2(got.whyNone.contains(whyNamed), qPrintable(got.whyNone));
+    // A portable copy that cannot write beside itself is left with no folder, and says why.
+    const WorkFolder work = chooseWorkFolder(QByteArray("/"), QStringLiteral("/usr/bin"), got);
+    QCOMPARE(work.path, folder);
+    QCOMPARE(work.whyNone, got.whyNone);
 }
 
 // With neither folder usable there is no folder: never the root, never the current one.

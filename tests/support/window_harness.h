@@ -125,7 +125,9 @@ struct WindowHarness {
     }
     QStringList workFiles() const
     {
-        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        // System lists links that lead nowhere too.
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                      QDir::System);
     }
 
     void construct(const QString& path)

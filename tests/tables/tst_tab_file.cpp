@@ -9,9 +9,11 @@
 #include <QTest>
 
 #include <csignal>
+#include <latch>
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #endif
+#include <thread>
 
 using namespace gildrake;
 using gildrake::testing::cellDifference;
@@ -634,6 +636,115 @@ private slots:
 
         QVERIFY(g.save(path).ok());
         QCOMPARE(readAll(path), readAll(Fixtures + "/Artraits.txt"));
+    }
+
+    // What a save finds at its path: a file is replaced only when that is allowed, and a link
+    // is never written through nor replaced.
+    void whatStandsAtThePath_data()
+    {
+        QTest::addColumn<QString>("standing");
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<FileError>("kind");
+        for (const bool replace : {false, true}) {
+            const char* mode = replace ? "replace" : "never replace";
+            QTest::addRow("nothing, %s", mode) << "nothing" << replace << FileError::None;
+            QTest::addRow("a file, %s", mode)
+                << "file" << replace << (replace ? FileError::None : FileError::Exists);
+            QTest::addRow("a link to a file, %s", mode)
+                << "link" << replace << FileError::SymbolicLink;
+            QTest::addRow("a dangling link, %s", mode)
+                << "dangling" << replace << FileError::SymbolicLink;
+            QTest::addRow("a folder, %s", mode)
+                << "folder" << replace << (replace ? FileError::Unwritable : FileError::Exists);
+        }
+    }
+    void whatStandsAtThePath()
+    {
+        QFETCH(QString, standing);
+        QFETCH(bool, replace);
+        QFETCH(FileError, kind);
+#ifndef Q_OS_UNIX
+        if (standing == QLatin1String("link") || standing == QLatin1String("dangling"))
+            QSKIP("symbolic links are made by hand on this system");
+#endif
+        QTemporaryDir dir;
+        Grid g;
+        QVERIFY(g.load(Fixtures + "/Artraits.txt").ok());
+        const QString path = dir.filePath("(TXT_a)_Artraits.scp");
+        const QString target = dir.filePath("ailleurs.txt");
+        const QFile::Permissions kept = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+        if (standing == QLatin1String("file")) {
+            writeAll(path, "earlier save");
+            QVERIFY(QFile::setPermissions(path, kept));
+        }
+        if (standing == QLatin1String("link")) {
+            writeAll(target, "elsewhere");
+            QVERIFY(QFile::link(target, path));
+        }
+        if (standing == QLatin1String("dangling"))
+            QVERIFY(QFile::link(target, path));
+        if (standing == QLatin1String("folder"))
+            QVERIFY(QDir(dir.path()).mkdir("(TXT_a)_Artraits.scp"));
+        const QStringList before =
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+
+        const FileResult saved = g.save(path, replace ? Overwrite::Allowed : Overwrite::Never);
+
+        QCOMPARE(saved.kind, kind);
+        QCOMPARE(saved.text.isEmpty(), kind == FileError::None);
+        // No temporary file is left, and nothing appears anywhere else.
+        QStringList after = before;
+        if (standing == QLatin1String("nothing"))
+            after << "(TXT_a)_Artraits.scp";
+        QCOMPARE(
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            after);
+        if (saved.ok())
+            QCOMPARE(readAll(path), readAll(Fixtures + "/Artraits.txt"));
+        else if (standing == QLatin1String("file"))
+            QCOMPARE(readAll(path), QByteArray("earlier save"));
+        // A file replaced keeps its permissions (the "user" bits repeat the owner's).
+        if (standing == QLatin1String("file"))
+            QCOMPARE(QFileInfo(path).permissions() & ~QFile::Permissions(0x0700), kept);
+        if (standing == QLatin1String("link"))
+            QCOMPARE(readAll(target), QByteArray("elsewhere"));
+        if (standing == QLatin1String("link") || standing == QLatin1String("dangling"))
+            QCOMPARE(QFileInfo(path).symLinkTarget(), target);
+        if (standing == QLatin1String("dangling"))
+            QVERIFY(!QFileInfo::exists(target));
+    }
+
+    // Two copies of the program creating one name at the same moment: one creates it, the
+    // other is told, and the file holds the first one's table whole.
+    void twoSaversAtOnce()
+    {
+        QTemporaryDir dir;
+        Grid first, second;
+        QVERIFY(first.loadBytes("premier\tx\r\n").ok());
+        QVERIFY(second.loadBytes("second\t \r\n").ok());
+        const QString path = dir.filePath("(TXT_a)_Artraits.scp");
+        for (int round = 0; round < 20; ++round) {
+            QFile::remove(path);
+            std::latch start(2);
+            FileResult a, b;
+            std::thread one([&] {
+                start.arrive_and_wait();
+                a = first.save(path, Overwrite::Never);
+            });
+            std::thread two([&] {
+                start.arrive_and_wait();
+                b = second.save(path, Overwrite::Never);
+            });
+            one.join();
+            two.join();
+            QVERIFY2(a.ok() != b.ok(), qPrintable(a.text + " / " + b.text));
+            QCOMPARE((a.ok() ? b : a).kind, FileError::Exists);
+            QCOMPARE(readAll(path),
+                     a.ok() ? QByteArray("premier\tx\r\n") : QByteArray("second\t \r\n"));
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        }
     }
 
     // Grids loaded from one file stay apart once edited.

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "file_result.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace gildrake
+{
+
+enum class Overwrite {
+    Allowed, // a file standing at the path is replaced
+    Never,   // the file is put in place only while nothing stands at the path
+};
+
+// Writes the bytes beside path under a temporary name, then moves them to path in one step,
+// so an earlier file there stays whole when anything fails and no temporary file is left.
+// A symbolic link at path is neither written through nor replaced (FileError::SymbolicLink).
+// With Overwrite::Never, whatever stands at path at that last step, a file another program
+// saved meanwhile included, stays as it is (FileError::Exists).
+FileResult commitFile(const QString& path, QByteArrayView bytes, Overwrite overwrite);
+
+// Makes the folder and those above it that are missing. On failure the text is the cause
+// alone, in French ("l'accès est refusé"), for a message that names the folder.
+FileResult makeFolder(const QString& path);
+
+// Refused when path itself is a symbolic link, dangling or not; the folders leading to it
+// may be links.
+FileResult refuseSymbolicLink(const QString& path);
+
+} // namespace gildrake
