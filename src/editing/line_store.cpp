@@ -52,7 +52,7 @@ void cmdMoins_Click(MainParts& parts)
         GridBatch batch(work);
         const int n = work.columnCount();
         for (int c = 1; c <= n; ++c)
-            work.setText(row, c, parts.sprSauve.text(row, c));
+            work.setTextFrom(row, c, parts.sprSauve);
     }
 
     // The line may have been saved as stored: going back is a change of its own.

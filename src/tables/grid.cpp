@@ -295,6 +295,40 @@ void Grid::setText(int row, int col, QLatin1StringView text)
         store(row, col, QString(text));
 }
 
+void Grid::setTextFrom(int row, int col, const Grid& source)
+{
+    if (!inRange(row, col))
+        return;
+    const CellSlice from = source.inRange(row, col) ? source.cellAt(row, col) : CellSlice{};
+    const bool sameBytes =
+        !(from.length & StringFlag) && col != source.m_shown.col && col != m_shown.col &&
+        source.m_bytes.constData() == m_bytes.constData() && source.m_form.page == m_form.page;
+    if (!sameBytes) {
+        setText(row, col, source.text(row, col));
+        return;
+    }
+    if (m_cells.empty() && m_parsed) {
+        // Still reading the parse: dropping the edit gives the cell its own slice back.
+        const CellSlice own = m_parsed->slice(row, col);
+        if (own.offset == from.offset && own.length == from.length) {
+            if (m_edits) {
+                if (quint32& edit = m_edits[index(row, col)]) {
+                    m_strings[edit - 1] = QString();
+                    edit = 0;
+                }
+            }
+            notifyCell(row, col);
+            return;
+        }
+    }
+    detachCells();
+    CellSlice& cell = m_cells[index(row, col)];
+    if (cell.length & StringFlag)
+        m_strings[cell.offset] = QString();
+    cell = from;
+    notifyCell(row, col);
+}
+
 void Grid::showColumnOf(int col, const Grid& source, int sourceColumn, int firstSourceRow)
 {
     if (col < 1 || col > m_cols)

@@ -59,6 +59,9 @@ public:
     QString text(int row, int col) const;
     void setText(int row, int col, const QString& text); // also on a locked cell
     void setText(int row, int col, QLatin1StringView text);
+    // What source holds in that cell: while it is unedited there and both grids were read from
+    // one file, the very bytes it was read with, which no decoding can alter; else its text.
+    void setTextFrom(int row, int col, const Grid& source);
     // Cheaper than text() == s for the hot one-character tests (cells::SlotAllowed, ...).
     bool textEquals(int row, int col, QLatin1StringView s) const;
     bool isEmptyText(int row, int col) const;

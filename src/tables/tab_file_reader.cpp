@@ -374,7 +374,8 @@ ReadTable readTable(const QByteArray& bytes, std::optional<CodePage> page)
     if (!cutInMemory(d, start, n, crlf, filler, &finalLineEnd) || filler.row != counter.rows)
         qFatal("tab file reader: the second cut disagrees with the first");
     table->bytes = bytes;
-    table->form = {crlf, page ? *page : pageOf(d, start, n, bom), bom, finalLineEnd};
+    table->form = {crlf, page ? *page : pageOf(d, start, n, bom), bom, finalLineEnd,
+                   page.has_value()};
     return {{}, std::move(table)};
 }
 

@@ -27,6 +27,9 @@ struct TableForm {
     CodePage page = CodePage::Windows1252;
     bool bom = false;
     bool finalLineEnd = true;
+    // Chosen by the player: the bytes then go back as they came, even where reading them
+    // without that choice would take another page.
+    bool pageByHand = false;
 };
 
 // A tab file cut into rows and cells. Nothing is decoded: every cell is a slice of the bytes,

@@ -263,6 +263,12 @@ FileResult mendForReading(const Grid& grid, QByteArray& b)
         // A text starting with U+FEFF needs a BOM before it, or reading would take it for one.
         if (!form.bom && startsLikeBom)
             b.prepend(Bom, 3);
+        // A byte that is no UTF-8 makes a table without a BOM read in another page.
+        else if (!form.bom && !form.pageByHand &&
+                 codec::classify(content, contentSize) == codec::ByteClass::Other)
+            return {FileError::WouldReadOtherwise,
+                    refusal(QStringLiteral("un de ses octets n'est pas de l'UTF-8 et le "
+                                           "fichier serait relu dans un autre encodage."))};
     } else if (!form.bom) {
         // Read again without a page given, these bytes would be taken for UTF-8.
         if (startsLikeBom)
@@ -270,7 +276,9 @@ FileResult mendForReading(const Grid& grid, QByteArray& b)
                     refusal(QStringLiteral("son début serait pris pour une marque UTF-8 et le "
                                            "fichier serait relu autrement qu'en %1.")
                                 .arg(codePageName(form.page)))};
-        if (codec::classify(content, contentSize) == codec::ByteClass::ValidUtf8)
+        // A page the player chose reads these bytes again when chosen again.
+        if (!form.pageByHand &&
+            codec::classify(content, contentSize) == codec::ByteClass::ValidUtf8)
             return {FileError::WouldReadOtherwise,
                     refusal(QStringLiteral("ses caractères accentués seraient relus comme de "
                                            "l'UTF-8 et non comme du %1.")

@@ -86,8 +86,95 @@ bool isWellFormedUtf16(QStringView s)
     return true;
 }
 
+// A byte that is no part of valid UTF-8 reads as a lone low surrogate of its own, U+DC80 to
+// U+DCFF, and goes back out as that byte: no valid text holds a lone surrogate, so the two
+// can never be confused.
+constexpr char16_t EscapeBase = 0xDC00;
+
+bool isEscape(char16_t u)
+{
+    return u >= EscapeBase + 0x80 && u <= EscapeBase + 0xFF;
+}
+
+// The length of the strict UTF-8 sequence at p (no overlong forms, no surrogates, nothing
+// past U+10FFFF), or 0 when the byte there starts none.
+int sequenceLength(const unsigned char* p, qsizetype left)
+{
+    const unsigned char c = p[0];
+    if (c < 0x80)
+        return 1;
+    int extra;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        extra = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        extra = 2;
+        if (c == 0xE0)
+            lo = 0xA0;
+        else if (c == 0xED)
+            hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        extra = 3;
+        if (c == 0xF0)
+            lo = 0x90;
+        else if (c == 0xF4)
+            hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (left - 1 < extra || p[1] < lo || p[1] > hi)
+        return 0;
+    for (int k = 2; k <= extra; ++k) {
+        if ((p[k] & 0xC0) != 0x80)
+            return 0;
+    }
+    return extra + 1;
+}
+
+QString decodeUtf8WithEscapes(const char* data, qsizetype size)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    QString s(size, Qt::Uninitialized); // never more units than bytes
+    char16_t* out = reinterpret_cast<char16_t*>(s.data());
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < size;) {
+        const int length = sequenceLength(p + i, size - i);
+        char32_t u;
+        switch (length) {
+        case 0:
+            out[n++] = char16_t(EscapeBase + p[i++]);
+            continue;
+        case 1:
+            u = p[i];
+            break;
+        case 2:
+            u = (char32_t(p[i] & 0x1F) << 6) | (p[i + 1] & 0x3F);
+            break;
+        case 3:
+            u = (char32_t(p[i] & 0x0F) << 12) | (char32_t(p[i + 1] & 0x3F) << 6) |
+                (p[i + 2] & 0x3F);
+            break;
+        default:
+            u = (char32_t(p[i] & 0x07) << 18) | (char32_t(p[i + 1] & 0x3F) << 12) |
+                (char32_t(p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
+            break;
+        }
+        i += length;
+        if (u >= 0x10000) {
+            out[n++] = QChar::highSurrogate(u);
+            out[n++] = QChar::lowSurrogate(u);
+        } else {
+            out[n++] = char16_t(u);
+        }
+    }
+    s.truncate(n);
+    return s;
+}
+
 QString decodeUtf8(const char* data, qsizetype size)
 {
+    if (classify(data, size) == ByteClass::Other)
+        return decodeUtf8WithEscapes(data, size);
     // fromUtf8() drops a leading U+FEFF; in a cell it is text, and it stays.
     qsizetype boms = 0;
     while (size - 3 * boms >= 3 && std::memcmp(data + 3 * boms, "\xEF\xBB\xBF", 3) == 0)
@@ -95,6 +182,46 @@ QString decodeUtf8(const char* data, qsizetype size)
     if (boms == 0)
         return QString::fromUtf8(data, size);
     return QString(boms, QChar(0xFEFF)) + QString::fromUtf8(data + 3 * boms, size - 3 * boms);
+}
+
+// Every surrogate paired, or a lone one that stands for an undecodable byte.
+bool holdsUtf8(QStringView s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar ch = s[i];
+        if (ch.isHighSurrogate()) {
+            if (i + 1 >= s.size() || !s[i + 1].isLowSurrogate())
+                return false;
+            ++i;
+        } else if (ch.isLowSurrogate() && !isEscape(ch.unicode())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool appendUtf8(QStringView s, QByteArray& out)
+{
+    if (isWellFormedUtf16(s)) {
+        out += s.toUtf8();
+        return true;
+    }
+    if (!holdsUtf8(s))
+        return false;
+    // Runs of text between escapes through Qt's encoder, each escape as its byte.
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t u = s[i].unicode();
+        if (QChar::isHighSurrogate(u)) {
+            ++i;
+        } else if (isEscape(u)) {
+            out += s.sliced(from, i - from).toUtf8();
+            out += char(u - EscapeBase);
+            from = i + 1;
+        }
+    }
+    out += s.sliced(from).toUtf8();
+    return true;
 }
 
 } // namespace
@@ -129,41 +256,15 @@ ByteClass classify(const char* data, qsizetype size)
                 continue;
             }
         }
-        const unsigned char c = p[i];
-        if (c < 0x80) {
+        if (p[i] < 0x80) {
             ++i;
             continue;
         }
         ascii = false;
-        // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-        int extra;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            if (c == 0xE0)
-                lo = 0xA0;
-            else if (c == 0xED)
-                hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            if (c == 0xF0)
-                lo = 0x90;
-            else if (c == 0xF4)
-                hi = 0x8F;
-        } else {
+        const int length = sequenceLength(p + i, size - i);
+        if (length == 0)
             return ByteClass::Other;
-        }
-        if (size - i - 1 < extra)
-            return ByteClass::Other;
-        if (p[i + 1] < lo || p[i + 1] > hi)
-            return ByteClass::Other;
-        for (int k = 2; k <= extra; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return ByteClass::Other;
-        }
-        i += extra + 1;
+        i += length;
     }
     return ascii ? ByteClass::Ascii : ByteClass::ValidUtf8;
 }
@@ -187,19 +288,15 @@ QString decode(CodePage page, const char* data, qsizetype size)
 bool canEncode(CodePage page, QStringView s)
 {
     if (page == CodePage::Utf8)
-        return isWellFormedUtf16(s);
+        return holdsUtf8(s);
     const PageTable& t = table(page);
     return std::all_of(s.begin(), s.end(), [&](QChar ch) { return byteOf(t, ch.unicode()) >= 0; });
 }
 
 bool append(CodePage page, QStringView s, QByteArray& out)
 {
-    if (page == CodePage::Utf8) {
-        if (!isWellFormedUtf16(s))
-            return false;
-        out += s.toUtf8();
-        return true;
-    }
+    if (page == CodePage::Utf8)
+        return appendUtf8(s, out);
     const PageTable& t = table(page);
     const qsizetype start = out.size();
     out.resize(start + s.size());

@@ -54,6 +54,7 @@ private slots:
     void automaticNamesThePageFound_data();
     void automaticNamesThePageFound();
     void aPageChosenByHandHolds();
+    void aPageChosenByHandSavesTheBytes();
     void choosingAsksWhenUnsaved_data();
     void choosingAsksWhenUnsaved();
 };
@@ -194,6 +195,27 @@ void CodePageChoiceTest::aPageChosenByHandHolds()
     QCOMPARE(e.dialogs.messages.front().text, QStringLiteral("Le fichier n'existe pas..."));
     QCOMPARE(firstName(e), QString::fromUtf8("Меч Рассвета"));
     QCOMPARE(checkedCaption(e), QStringLiteral("Europe &occidentale (Windows-1252)"));
+}
+
+// Bytes that are all valid UTF-8, read in a single-byte page the player chose: stored and
+// reverted, the table saves them back as they came.
+void CodePageChoiceTest::aPageChosenByHandSavesTheBytes()
+{
+    WindowHarness e;
+    MainParts& p = e.parts();
+    const QString path = e.copy("code_pages/french_utf8_no_bom.txt");
+    e.construct(path);
+    QVERIFY(e.showActive());
+    item(e, CodePage::Windows1252)->trigger();
+    QCOMPARE(p.sprCache.codePage(), CodePage::Windows1252);
+    QCOMPARE(firstName(e), QString::fromUtf8("Ã‰pÃ©e de l'Aube"));
+
+    WindowHarness::clickCell(e.window->sprCreatView(), 1, 2);
+    WindowHarness::clickCell(e.window->sprValeursView(), 1, 1);
+    WindowHarness::press(p.cmdPlus);
+    WindowHarness::press(p.cmdMoins);
+    QCOMPARE(e.saveAs("Essai"), readAll(path));
+    QCOMPARE(e.dialogs.messages.back().text, QStringLiteral("Sauvegarde effectuée..."));
 }
 
 void CodePageChoiceTest::choosingAsksWhenUnsaved_data()

@@ -413,6 +413,9 @@ private slots:
         QTest::newRow("Windows-1252 starting like a BOM")
             << QByteArray("a\tb\r\n") << QString::fromUtf8("ï»¿\xC3\xA9")
             << FileError::WouldReadOtherwise;
+        QTest::newRow("UTF-8 without a BOM given a byte that is not UTF-8")
+            << QByteArray("\xC3\xA9\tb\r\n") << QString(QChar(0xDCE9))
+            << FileError::WouldReadOtherwise;
         QTest::newRow("LF table that neither form holds")
             << QByteArray("n\t\"a\tb\"\n") << QString("x\ny") << FileError::CellNotWritable;
     }
@@ -426,7 +429,7 @@ private slots:
         g.setText(1, 1, text);
         QVERIFY(!g.canEncode(text) || text.contains('\t') || text.contains("\r\n") ||
                 text.contains('\n') || text.startsWith(QChar(0xC3)) ||
-                text.startsWith(QChar(0xEF)));
+                text.startsWith(QChar(0xEF)) || text.startsWith(QChar(0xDCE9)));
         QByteArray out = "untouched";
         const FileResult written = g.toBytes(&out);
         QCOMPARE(written.kind, kind);
