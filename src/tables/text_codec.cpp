@@ -54,6 +54,8 @@ const PageTable& table(CodePage page)
     }
     case CodePage::Windows1252:
     case CodePage::Utf8:
+    case CodePage::Utf16Le:
+    case CodePage::Utf16Be:
         break;
     }
     static const PageTable t = buildTable(Windows1252High);
@@ -131,6 +133,22 @@ int sequenceLength(const unsigned char* p, qsizetype left)
     return extra + 1;
 }
 
+// The code point of a sequence sequenceLength() found.
+char32_t codePoint(const unsigned char* p, int length)
+{
+    switch (length) {
+    case 1:
+        return p[0];
+    case 2:
+        return (char32_t(p[0] & 0x1F) << 6) | (p[1] & 0x3F);
+    case 3:
+        return (char32_t(p[0] & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    default:
+        return (char32_t(p[0] & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
+               (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+    }
+}
+
 QString decodeUtf8WithEscapes(const char* data, qsizetype size)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(data);
@@ -139,26 +157,11 @@ QString decodeUtf8WithEscapes(const char* data, qsizetype size)
     qsizetype n = 0;
     for (qsizetype i = 0; i < size;) {
         const int length = sequenceLength(p + i, size - i);
-        char32_t u;
-        switch (length) {
-        case 0:
+        if (length == 0) {
             out[n++] = char16_t(EscapeBase + p[i++]);
             continue;
-        case 1:
-            u = p[i];
-            break;
-        case 2:
-            u = (char32_t(p[i] & 0x1F) << 6) | (p[i + 1] & 0x3F);
-            break;
-        case 3:
-            u = (char32_t(p[i] & 0x0F) << 12) | (char32_t(p[i + 1] & 0x3F) << 6) |
-                (p[i + 2] & 0x3F);
-            break;
-        default:
-            u = (char32_t(p[i] & 0x07) << 18) | (char32_t(p[i + 1] & 0x3F) << 12) |
-                (char32_t(p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
-            break;
         }
+        const char32_t u = codePoint(p + i, length);
         i += length;
         if (u >= 0x10000) {
             out[n++] = QChar::highSurrogate(u);
@@ -271,7 +274,7 @@ ByteClass classify(const char* data, qsizetype size)
 
 QString decode(CodePage page, const char* data, qsizetype size)
 {
-    if (page == CodePage::Utf8)
+    if (page == CodePage::Utf8 || isUtf16(page))
         return decodeUtf8(data, size);
     if (isAscii(data, size))
         return QString::fromLatin1(data, size);
@@ -289,6 +292,8 @@ bool canEncode(CodePage page, QStringView s)
 {
     if (page == CodePage::Utf8)
         return holdsUtf8(s);
+    if (isUtf16(page))
+        return isWellFormedUtf16(s); // a lone surrogate would make the file unreadable
     const PageTable& t = table(page);
     return std::all_of(s.begin(), s.end(), [&](QChar ch) { return byteOf(t, ch.unicode()) >= 0; });
 }
@@ -297,6 +302,12 @@ bool append(CodePage page, QStringView s, QByteArray& out)
 {
     if (page == CodePage::Utf8)
         return appendUtf8(s, out);
+    if (isUtf16(page)) {
+        if (!isWellFormedUtf16(s))
+            return false;
+        out += s.toUtf8();
+        return true;
+    }
     const PageTable& t = table(page);
     const qsizetype start = out.size();
     out.resize(start + s.size());
@@ -309,6 +320,106 @@ bool append(CodePage page, QStringView s, QByteArray& out)
         }
         dst[i] = char(b);
     }
+    return true;
+}
+
+bool Utf16ToUtf8::feed(const char* data, qsizetype size, QByteArray& out)
+{
+    if (m_bad)
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const qsizetype start = out.size();
+    out.resize(start + maxOut(size));
+    auto* dst = reinterpret_cast<unsigned char*>(out.data()) + start;
+    unsigned char* const first = dst;
+    qsizetype i = 0;
+    auto nextUnit = [&](char16_t* unit) {
+        unsigned char b0, b1;
+        if (m_pendingByte >= 0) {
+            if (i >= size)
+                return false;
+            b0 = static_cast<unsigned char>(m_pendingByte);
+            b1 = p[i++];
+            m_pendingByte = -1;
+        } else {
+            if (i + 2 > size) {
+                if (i < size)
+                    m_pendingByte = p[i++];
+                return false;
+            }
+            b0 = p[i];
+            b1 = p[i + 1];
+            i += 2;
+        }
+        *unit = m_bigEndian ? char16_t((b0 << 8) | b1) : char16_t((b1 << 8) | b0);
+        return true;
+    };
+    char16_t u;
+    while (nextUnit(&u)) {
+        char32_t c = u;
+        if (m_high) {
+            if (!QChar::isLowSurrogate(u)) {
+                m_bad = true;
+                break;
+            }
+            c = QChar::surrogateToUcs4(m_high, u);
+            m_high = 0;
+        } else if (QChar::isHighSurrogate(u)) {
+            m_high = u;
+            continue;
+        } else if (QChar::isLowSurrogate(u)) {
+            m_bad = true;
+            break;
+        }
+        if (c < 0x80) {
+            *dst++ = static_cast<unsigned char>(c);
+        } else if (c < 0x800) {
+            *dst++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+            *dst++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *dst++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+            *dst++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            *dst++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        } else {
+            *dst++ = static_cast<unsigned char>(0xF0 | (c >> 18));
+            *dst++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+            *dst++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            *dst++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        }
+    }
+    out.truncate(start + (dst - first));
+    return !m_bad;
+}
+
+bool utf8ToUtf16(QByteArrayView utf8, bool bigEndian, QByteArray& out)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const qsizetype size = utf8.size();
+    const qsizetype start = out.size();
+    out.resize(start + 2 * size); // never more than two bytes a byte
+    auto* dst = reinterpret_cast<unsigned char*>(out.data()) + start;
+    unsigned char* const first = dst;
+    auto put = [&](char16_t unit) {
+        dst[bigEndian ? 0 : 1] = static_cast<unsigned char>(unit >> 8);
+        dst[bigEndian ? 1 : 0] = static_cast<unsigned char>(unit & 0xFF);
+        dst += 2;
+    };
+    for (qsizetype i = 0; i < size;) {
+        const int length = sequenceLength(p + i, size - i);
+        if (length == 0) {
+            out.truncate(start);
+            return false;
+        }
+        const char32_t c = codePoint(p + i, length);
+        i += length;
+        if (c >= 0x10000) {
+            put(QChar::highSurrogate(c));
+            put(QChar::lowSurrogate(c));
+        } else {
+            put(char16_t(c));
+        }
+    }
+    out.truncate(start + (dst - first));
     return true;
 }
 

@@ -119,7 +119,7 @@ private slots:
     void everyByteSurvivesInEveryPage_data()
     {
         QTest::addColumn<CodePage>("page");
-        for (CodePage page : AllCodePages) {
+        for (CodePage page : ChoosableCodePages) {
             if (page != CodePage::Utf8)
                 QTest::newRow(qPrintable(codePageName(page))) << page;
         }
