@@ -27,7 +27,9 @@ void cmdPlus_Click(MainParts& parts)
             work.setText(row, layout::tableColumnOfSlotRow(j),
                          ticked ? cells::SlotAllowed : cells::SlotCleared);
         }
-        work.setText(row, layout::GoldColumn, parts.txtOR->text());
+        // A read-only box holds a gold shortened for showing, not the gold.
+        if (!parts.txtOR->isReadOnly())
+            work.setText(row, layout::GoldColumn, parts.txtOR->text());
     }
     parts.sprCreat.setBackColor(a, 1, layout::MarkerColor);
     parts.unsaved.markChanged();

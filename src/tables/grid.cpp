@@ -1,5 +1,6 @@
 #include "grid.h"
 
+#include "blank_text.h"
 #include "tab_file_writer.h"
 #include "text_codec.h"
 
@@ -211,7 +212,7 @@ QString Grid::decode(const char* data, qsizetype size) const
     return codec::decode(m_form.page, data, size);
 }
 
-CellSlice Grid::shownSlice(int row) const
+CellSlice Grid::shownColumnSlice(int row) const
 {
     const ParsedTable& source = *m_shown.source;
     const int sourceRow = row + m_shown.rowOffset;
@@ -220,9 +221,9 @@ CellSlice Grid::shownSlice(int row) const
     return source.slice(sourceRow, m_shown.sourceColumn);
 }
 
-QString Grid::shownText(int row) const
+QString Grid::shownColumnText(int row) const
 {
-    const CellSlice slice = shownSlice(row);
+    const CellSlice slice = shownColumnSlice(row);
     if (slice.length == 0)
         return {};
     const char* data = m_shown.source->bytes.constData() + slice.offset;
@@ -239,10 +240,54 @@ QString Grid::text(int row, int col) const
     if (cell.length & StringFlag)
         return m_strings[cell.offset];
     if (col == m_shown.col)
-        return shownText(row);
+        return shownColumnText(row);
     if (cell.length == 0)
         return {};
     return decode(m_bytes.constData() + cell.offset, qsizetype(cell.length));
+}
+
+QString Grid::shownText(int row, int col, bool* shortened) const
+{
+    bool cut = false;
+    QString shown;
+    if (inRange(row, col)) {
+        const CellSlice cell = cellAt(row, col);
+        if (cell.length & StringFlag) {
+            shown = codec::prefix(m_strings[cell.offset], MaxShownChars, &cut);
+        } else if (col == m_shown.col) {
+            const CellSlice slice = shownColumnSlice(row);
+            shown = codec::decodePrefix(m_shown.source->form.page,
+                                        m_shown.source->bytes.constData() + slice.offset,
+                                        qsizetype(slice.length), MaxShownChars, &cut);
+        } else if (cell.length == 1) {
+            shown = decode(m_bytes.constData() + cell.offset, 1);
+        } else {
+            shown = codec::decodePrefix(m_form.page, m_bytes.constData() + cell.offset,
+                                        qsizetype(cell.length), MaxShownChars, &cut);
+        }
+    }
+    if (cut)
+        shown += QChar(0x2026);
+    if (shortened)
+        *shortened = cut;
+    return shown;
+}
+
+bool Grid::isBlankText(int row, int col) const
+{
+    if (!inRange(row, col))
+        return true;
+    const CellSlice cell = cellAt(row, col);
+    if (cell.length & StringFlag)
+        return isBlank(m_strings[cell.offset]);
+    // U+0020 is the byte 0x20 in every page a table is held in.
+    QByteArrayView bytes(m_bytes.constData() + cell.offset, qsizetype(cell.length));
+    if (col == m_shown.col) {
+        const CellSlice slice = shownColumnSlice(row);
+        bytes = QByteArrayView(m_shown.source->bytes.constData() + slice.offset,
+                               qsizetype(slice.length));
+    }
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == ' '; });
 }
 
 void Grid::store(int row, int col, QString text)
@@ -371,7 +416,7 @@ bool Grid::isEmptyText(int row, int col) const
     if (cell.length & StringFlag)
         return m_strings[cell.offset].isEmpty();
     if (col == m_shown.col)
-        return shownSlice(row).length == 0;
+        return shownColumnSlice(row).length == 0;
     return cell.length == 0;
 }
 

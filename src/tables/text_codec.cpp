@@ -288,6 +288,30 @@ QString decode(CodePage page, const char* data, qsizetype size)
     return s;
 }
 
+QString prefix(const QString& s, qsizetype maxChars, bool* more)
+{
+    *more = s.size() > maxChars;
+    if (!*more)
+        return s;
+    qsizetype n = maxChars;
+    if (n > 0 && s[n - 1].isHighSurrogate() && s[n].isLowSurrogate())
+        --n;
+    return s.left(n);
+}
+
+QString decodePrefix(CodePage page, const char* data, qsizetype size, qsizetype maxChars,
+                     bool* more)
+{
+    // A single-byte page gives a unit a byte; UTF-8 at least one unit per four bytes, so a
+    // sequence cut at the end of what is read only spoils units past maxChars.
+    const qsizetype readable =
+        page == CodePage::Utf8 || isUtf16(page) ? 4 * maxChars + 3 : maxChars;
+    const qsizetype taken = std::min(size, readable);
+    const QString decoded = prefix(decode(page, data, taken), maxChars, more);
+    *more = *more || taken < size;
+    return decoded;
+}
+
 bool canEncode(CodePage page, QStringView s)
 {
     if (page == CodePage::Utf8)
