@@ -110,6 +110,14 @@ private slots:
         QVERIFY(g.toBytes(&saved).ok());
         QCOMPARE(saved, bom);
 
+        // Bytes that are all UTF-8, read in a single-byte page by hand, go back as they came.
+        const QByteArray utf8 = readAll(Pages + "french_utf8_no_bom.txt");
+        QVERIFY(g.loadBytes(utf8, CodePage::Windows1250).ok());
+        QCOMPARE(g.text(3, 1), QString::fromUtf8("Ă‰pĂ©e de l'Aube"));
+        const FileResult unedited = g.toBytes(&saved);
+        QVERIFY2(unedited.ok(), qPrintable(unedited.text));
+        QCOMPARE(saved, utf8);
+
         QVERIFY(g.loadBytes("abc\r\n", CodePage::Utf8).ok());
         QCOMPARE(g.codePage(), CodePage::Utf8);
     }
