@@ -7,6 +7,9 @@
 #include <QLineEdit>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <functional>
+
 using namespace gildrake;
 using namespace gildrake::testing;
 
