@@ -6,6 +6,7 @@
 //
 // Each file is measured in a fresh process of its own, so that writing it does not count
 // towards the peak.
+#include "../tests/support/lod_archive_writer.h"
 #include "bench_support.h"
 #include "editing/construction.h"
 #include "editing/main_parts.h"
@@ -47,6 +48,14 @@ public:
     QString last;
 };
 
+// The kernel's high-water mark restarts at the current resident size, so the peak seen later
+// belongs to the construction alone.
+bool restartPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
 int measure(const QString& path, const QString& label)
 {
     RecordingDialogs dialogs;
@@ -54,6 +63,10 @@ int measure(const QString& path, const QString& label)
     window.show();
     QApplication::processEvents();
     const long before = statusKb("VmRSS:");
+    if (!restartPeak()) {
+        std::fprintf(stderr, "cannot restart the peak resident size\n");
+        return 1;
+    }
 
     window.parts().sFichier = path;
     gildrake::cmdConstruct_Click(window.parts());
@@ -88,6 +101,28 @@ QByteArray traitTableOfSize(qint64 bytes)
     return table;
 }
 
+// A 24-column trait table of 50 lines where `count` cells of `size` bytes stand in `what`: 0 the
+// names of the first lines, 1 the golds, 2 the slot names of the header.
+QByteArray tableWithHugeCells(int count, int what, qint64 size)
+{
+    auto huge = [size](int n) {
+        QByteArray text = QByteArray::number(n) + " Lame \xE9"
+                                                  "clatante ";
+        return text.repeated(int(size / text.size()) + 1).left(size);
+    };
+    QByteArray header = "Nom\tOr";
+    for (int c = 1; c <= 20; ++c)
+        header += '\t' + (what == 2 && c <= count ? huge(c) : "Case " + QByteArray::number(c));
+    QByteArray table = "Artraits\r\n" + header + "\tClasse\tDescription\r\n";
+    for (int r = 1; r <= 50; ++r) {
+        const bool big = r <= count;
+        table += (what == 0 && big ? huge(r) : "Anneau " + QByteArray::number(r)) + '\t' +
+                 (what == 1 && big ? huge(r) : QByteArray::number(100 * r)) +
+                 QByteArray("\tx").repeated(20) + "\tA\tUne description\r\n";
+    }
+    return table;
+}
+
 int measureCases()
 {
     QTemporaryDir dir;
@@ -95,6 +130,7 @@ int measureCases()
     struct Case {
         const char* name;
         std::function<bool(const QString&)> write;
+        const char* file = "Artraits.txt";
     };
     auto bytes = [](std::function<QByteArray()> make) {
         return [make](const QString& path) {
@@ -108,6 +144,16 @@ int measureCases()
         {"200,000 realistic rows", bytes([] { return gildrake::bench::makeTraitTable(200002); })},
         {"30 MiB of empty lines", bytes([mib] { return QByteArray(30 * mib, '\n'); })},
         {"255 MiB table", bytes([mib] { return traitTableOfSize(255 * mib); })},
+        {"ten 4 MiB names", bytes([mib] { return tableWithHugeCells(10, 0, 4 * mib); })},
+        {"a 4 MiB gold", bytes([mib] { return tableWithHugeCells(1, 1, 4 * mib); })},
+        {"a 4 MiB slot name", bytes([mib] { return tableWithHugeCells(1, 2, 4 * mib); })},
+        {"ten 4 MiB slot names", bytes([mib] { return tableWithHugeCells(10, 2, 4 * mib); })},
+        {"archive: 250 MiB of LFs", bytes([mib] {
+             return gildrake::testing::lodArchiveOfStream(
+                 "artraits.txt", gildrake::testing::zlibStreamOfRepeated("\n", 250 * mib),
+                 250 * mib);
+         }),
+         "donnees.lod"},
         // Sparse: it is refused for its size before a byte is read.
         {"300 MiB file",
          [mib](const QString& path) {
@@ -117,7 +163,7 @@ int measureCases()
     };
     int status = 0;
     for (const Case& c : cases) {
-        const QString path = dir.filePath(QStringLiteral("Artraits.txt"));
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
         if (!c.write(path)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;

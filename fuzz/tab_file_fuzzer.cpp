@@ -46,11 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Half the inputs are read in a page given by hand, as the player may choose one.
     std::optional<CodePage> page;
     if (size % 2)
-        page = gildrake::AllCodePages[(size / 2) % gildrake::AllCodePages.size()];
+        page = gildrake::ChoosableCodePages[(size / 2) % gildrake::ChoosableCodePages.size()];
     Grid g;
     if (!g.loadBytes(bytes, page).ok())
         return 0;
-    if (page && g.codePage() != *page)
+    // Only a UTF-16 BOM overrides it.
+    if (page && g.codePage() != *page && !gildrake::isUtf16(g.codePage()))
         failure("given page not kept");
 
     // Counted in small pieces, as a large file is before it is read, the shape is the same.

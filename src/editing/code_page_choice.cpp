@@ -26,6 +26,9 @@ QString codePageCaption(CodePage page)
         return QStringLiteral("&Balte (%1)").arg(name);
     case CodePage::Utf8:
         break;
+    case CodePage::Utf16Le:
+    case CodePage::Utf16Be:
+        return name; // never in the menu: a BOM decides them
     }
     return QStringLiteral("&UTF-8");
 }
@@ -46,7 +49,8 @@ void mnu_02_Click(MainParts& parts, std::optional<CodePage> page)
 void codePageLoaded(MainParts& parts, const QString& path)
 {
     CodePageChoice& choice = parts.codePages;
-    if (!choice.byHand)
+    // A UTF-16 BOM decides whatever the choice: that much is found.
+    if (!choice.byHand || isUtf16(parts.sprCache.codePage()))
         choice.found = parts.sprCache.codePage();
     else if (path != choice.builtFrom)
         choice.found.reset(); // read in the chosen page: what detection would say is unknown

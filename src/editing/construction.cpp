@@ -12,7 +12,6 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QStringList>
 
 namespace gildrake
 {
@@ -26,15 +25,6 @@ constexpr int DescriptionCapacity = 600;
 void showSystemError(MainParts& parts, const QString& text)
 {
     showMessage(*parts.dialogs, text, SystemErrorTitle, MessageIcon::Error);
-}
-
-QString rowAsLine(const Grid& grid, int row)
-{
-    QStringList cells;
-    cells.reserve(grid.columnCount());
-    for (int c = 1; c <= grid.columnCount(); ++c)
-        cells << grid.text(row, c);
-    return cells.join(QLatin1Char('\t'));
 }
 
 void fillList(MainParts& parts)
@@ -105,7 +95,9 @@ Construction constructFrom(MainParts& parts, const QString& path)
     parts.unsaved.markLoaded(path);
     codePageLoaded(parts, path);
 
-    parts.iColRepere = layout::anchorColumn(rowAsLine(parts.sprSauve, layout::SlotNamesRow));
+    const Grid& backup = parts.sprSauve;
+    parts.iColRepere = layout::anchorColumn(
+        backup.columnCount(), [&](int c) { return backup.text(layout::SlotNamesRow, c); });
     fillList(parts);
 
     sprCreat_Click(parts, 1, parts.sprCreat.activeRow());

@@ -32,8 +32,9 @@ void cmdPlus_Click(MainParts& parts)
                 changed = true;
             }
         }
+        // A read-only box holds a gold shortened for showing, not the gold.
         const QString gold = parts.txtOR->text();
-        if (work.text(row, layout::GoldColumn) != gold) {
+        if (!parts.txtOR->isReadOnly() && work.text(row, layout::GoldColumn) != gold) {
             work.setText(row, layout::GoldColumn, gold);
             changed = true;
         }
@@ -63,11 +64,9 @@ void cmdMoins_Click(MainParts& parts)
         GridBatch batch(work);
         const int n = work.columnCount();
         for (int c = 1; c <= n; ++c) {
-            const QString loaded = parts.sprSauve.text(row, c);
-            if (work.text(row, c) != loaded) {
-                work.setText(row, c, loaded);
+            if (work.text(row, c) != parts.sprSauve.text(row, c))
                 changed = true;
-            }
+            work.setTextFrom(row, c, parts.sprSauve);
         }
     }
 

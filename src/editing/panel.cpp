@@ -1,7 +1,6 @@
 #include "panel.h"
 
 #include "main_parts.h"
-#include "tables/blank_text.h"
 #include "tables/cell_values.h"
 #include "tables/trait_layout.h"
 
@@ -26,8 +25,7 @@ int selectedTableRow(const MainParts& parts)
 
 void selectionRefresh(MainParts& parts)
 {
-    const QString name = parts.sprSauve.text(selectedTableRow(parts), layout::NameColumn);
-    AfficheDonnees(parts, !isBlank(name));
+    AfficheDonnees(parts, !parts.sprSauve.isBlankText(selectedTableRow(parts), layout::NameColumn));
 }
 
 } // namespace
@@ -78,19 +76,24 @@ void AfficheDonnees(MainParts& parts, bool bVisible)
             slotTable.setText(j, 1,
                               work.textEquals(row, c, cells::SlotAllowed) ? cells::Ticked
                                                                           : cells::Unticked);
-            slotTable.setText(j, 2, work.text(layout::SlotNamesRow, c));
+            slotTable.setText(j, 2, work.shownText(layout::SlotNamesRow, c));
             slotTable.setLocked(j, 2);
         }
     }
 
+    // A gold too long to show whole is shown shortened and cannot be typed into: "C+" keeps
+    // the stored one.
+    bool goldShortened = false;
+    const QString gold = work.shownText(row, layout::GoldColumn, &goldShortened);
+    parts.txtOR->setReadOnly(goldShortened);
     // Raises txtOR_Change when the text differs; the switch-off below comes after on purpose.
-    parts.txtOR->setProgramText(work.text(row, layout::GoldColumn));
-    parts.txtClasse->setProgramText(work.text(row, layout::classColumn(n)));
+    parts.txtOR->setProgramText(gold);
+    parts.txtClasse->setProgramText(work.shownText(row, layout::classColumn(n)));
 
     parts.cmdPlus->setEnabled(false);
     parts.cmdMoins->setEnabled(parts.sprCreat.backColor(a, 1) == layout::MarkerColor);
 
-    if (isBlank(parts.sprCreat.text(a, 2)))
+    if (parts.sprCreat.isBlankText(a, 2))
         parts.fraRESS->setVisible(false);
 }
 

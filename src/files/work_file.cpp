@@ -113,7 +113,7 @@ void cmdCreer_Click(MainParts& parts)
         tell(parts, *unusable, MessageIcon::Error);
         return;
     }
-    const QString path = parts.workFolder.path + QDir::separator() + workFileName(name);
+    const QString path = parts.workFolder.path + QLatin1Char('/') + workFileName(name);
 
     // Before any question: a link is refused wherever it leads.
     if (const FileResult link = refuseSymbolicLink(path); !link.ok()) {
@@ -164,7 +164,7 @@ Rescue rescueWorkingTable(MainParts& parts, const QDateTime& now)
     FileResult saved;
     for (int n = 1; n <= 99; ++n) {
         const QString typed = n == 1 ? name : name + QStringLiteral("-%1").arg(n);
-        const QString path = parts.workFolder.path + QDir::separator() + workFileName(typed);
+        const QString path = parts.workFolder.path + QLatin1Char('/') + workFileName(typed);
         saved = parts.sprCache.save(path, Overwrite::Never);
         if (saved.ok()) {
             parts.unsaved.markSaved(path);

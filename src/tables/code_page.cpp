@@ -18,6 +18,10 @@ QString codePageName(CodePage page)
         return QStringLiteral("Windows-1254");
     case CodePage::Windows1257:
         return QStringLiteral("Windows-1257");
+    case CodePage::Utf16Le:
+        return QStringLiteral("UTF-16 LE");
+    case CodePage::Utf16Be:
+        return QStringLiteral("UTF-16 BE");
     case CodePage::Utf8:
         break;
     }

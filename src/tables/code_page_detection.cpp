@@ -41,7 +41,7 @@ CodePage checkedShortAnswer(QByteArrayView sample, CodePage answer)
 {
     struct Letters {
         std::array<bool, 256> common{};
-        std::array<std::array<bool, 256>, AllCodePages.size()> in{};
+        std::array<std::array<bool, 256>, ChoosableCodePages.size()> in{};
     };
     static const Letters letters = [] {
         Letters l;
@@ -50,15 +50,16 @@ CodePage checkedShortAnswer(QByteArrayView sample, CodePage answer)
             l.common[size_t(b)] = isNonAsciiLetterIn(CodePage::Windows1252, uchar(b)) &&
                                   codec::decode(CodePage::Windows1250, &byte, 1) ==
                                       codec::decode(CodePage::Windows1252, &byte, 1);
-            for (size_t p = 0; p < AllCodePages.size(); ++p) {
-                if (AllCodePages[p] != CodePage::Utf8)
-                    l.in[p][size_t(b)] = isNonAsciiLetterIn(AllCodePages[p], uchar(b));
+            for (size_t p = 0; p < ChoosableCodePages.size(); ++p) {
+                if (ChoosableCodePages[p] != CodePage::Utf8)
+                    l.in[p][size_t(b)] = isNonAsciiLetterIn(ChoosableCodePages[p], uchar(b));
             }
         }
         return l;
     }();
     const size_t p =
-        size_t(std::find(AllCodePages.begin(), AllCodePages.end(), answer) - AllCodePages.begin());
+        size_t(std::find(ChoosableCodePages.begin(), ChoosableCodePages.end(), answer) -
+               ChoosableCodePages.begin());
     bool allCommon = true;
     for (char ch : sample) {
         const auto b = static_cast<unsigned char>(ch);

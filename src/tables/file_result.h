@@ -12,6 +12,7 @@ enum class FileError {
     NotAFile,           // a folder or something else that is no regular file
     TooLarge,           // over the size limit
     TooManyCells,       // a shape that would cost far more memory than its file
+    Encoding,           // UTF-16 without its BOM, or malformed UTF-16
     Unreadable,         // the system refused to open or read it
     Archive,            // the table could not be taken out of a game archive
     CellNotWritable,    // a cell the file's form or code page cannot hold

@@ -1,5 +1,6 @@
 #include "grid.h"
 
+#include "blank_text.h"
 #include "tab_file_writer.h"
 #include "text_codec.h"
 
@@ -211,7 +212,7 @@ QString Grid::decode(const char* data, qsizetype size) const
     return codec::decode(m_form.page, data, size);
 }
 
-CellSlice Grid::shownSlice(int row) const
+CellSlice Grid::shownColumnSlice(int row) const
 {
     const ParsedTable& source = *m_shown.source;
     const int sourceRow = row + m_shown.rowOffset;
@@ -220,9 +221,9 @@ CellSlice Grid::shownSlice(int row) const
     return source.slice(sourceRow, m_shown.sourceColumn);
 }
 
-QString Grid::shownText(int row) const
+QString Grid::shownColumnText(int row) const
 {
-    const CellSlice slice = shownSlice(row);
+    const CellSlice slice = shownColumnSlice(row);
     if (slice.length == 0)
         return {};
     const char* data = m_shown.source->bytes.constData() + slice.offset;
@@ -239,10 +240,54 @@ QString Grid::text(int row, int col) const
     if (cell.length & StringFlag)
         return m_strings[cell.offset];
     if (col == m_shown.col)
-        return shownText(row);
+        return shownColumnText(row);
     if (cell.length == 0)
         return {};
     return decode(m_bytes.constData() + cell.offset, qsizetype(cell.length));
+}
+
+QString Grid::shownText(int row, int col, bool* shortened) const
+{
+    bool cut = false;
+    QString shown;
+    if (inRange(row, col)) {
+        const CellSlice cell = cellAt(row, col);
+        if (cell.length & StringFlag) {
+            shown = codec::prefix(m_strings[cell.offset], MaxShownChars, &cut);
+        } else if (col == m_shown.col) {
+            const CellSlice slice = shownColumnSlice(row);
+            shown = codec::decodePrefix(m_shown.source->form.page,
+                                        m_shown.source->bytes.constData() + slice.offset,
+                                        qsizetype(slice.length), MaxShownChars, &cut);
+        } else if (cell.length == 1) {
+            shown = decode(m_bytes.constData() + cell.offset, 1);
+        } else {
+            shown = codec::decodePrefix(m_form.page, m_bytes.constData() + cell.offset,
+                                        qsizetype(cell.length), MaxShownChars, &cut);
+        }
+    }
+    if (cut)
+        shown += QChar(0x2026);
+    if (shortened)
+        *shortened = cut;
+    return shown;
+}
+
+bool Grid::isBlankText(int row, int col) const
+{
+    if (!inRange(row, col))
+        return true;
+    const CellSlice cell = cellAt(row, col);
+    if (cell.length & StringFlag)
+        return isBlank(m_strings[cell.offset]);
+    // U+0020 is the byte 0x20 in every page a table is held in.
+    QByteArrayView bytes(m_bytes.constData() + cell.offset, qsizetype(cell.length));
+    if (col == m_shown.col) {
+        const CellSlice slice = shownColumnSlice(row);
+        bytes = QByteArrayView(m_shown.source->bytes.constData() + slice.offset,
+                               qsizetype(slice.length));
+    }
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == ' '; });
 }
 
 void Grid::store(int row, int col, QString text)
@@ -295,6 +340,40 @@ void Grid::setText(int row, int col, QLatin1StringView text)
         store(row, col, QString(text));
 }
 
+void Grid::setTextFrom(int row, int col, const Grid& source)
+{
+    if (!inRange(row, col))
+        return;
+    const CellSlice from = source.inRange(row, col) ? source.cellAt(row, col) : CellSlice{};
+    const bool sameBytes =
+        !(from.length & StringFlag) && col != source.m_shown.col && col != m_shown.col &&
+        source.m_bytes.constData() == m_bytes.constData() && source.m_form.page == m_form.page;
+    if (!sameBytes) {
+        setText(row, col, source.text(row, col));
+        return;
+    }
+    if (m_cells.empty() && m_parsed) {
+        // Still reading the parse: dropping the edit gives the cell its own slice back.
+        const CellSlice own = m_parsed->slice(row, col);
+        if (own.offset == from.offset && own.length == from.length) {
+            if (m_edits) {
+                if (quint32& edit = m_edits[index(row, col)]) {
+                    m_strings[edit - 1] = QString();
+                    edit = 0;
+                }
+            }
+            notifyCell(row, col);
+            return;
+        }
+    }
+    detachCells();
+    CellSlice& cell = m_cells[index(row, col)];
+    if (cell.length & StringFlag)
+        m_strings[cell.offset] = QString();
+    cell = from;
+    notifyCell(row, col);
+}
+
 void Grid::showColumnOf(int col, const Grid& source, int sourceColumn, int firstSourceRow)
 {
     if (col < 1 || col > m_cols)
@@ -337,7 +416,7 @@ bool Grid::isEmptyText(int row, int col) const
     if (cell.length & StringFlag)
         return m_strings[cell.offset].isEmpty();
     if (col == m_shown.col)
-        return shownSlice(row).length == 0;
+        return shownColumnSlice(row).length == 0;
     return cell.length == 0;
 }
 

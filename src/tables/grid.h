@@ -58,8 +58,18 @@ public:
     void setColumnCount(int n);
 
     QString text(int row, int col) const;
+    // What a control shows of a cell: at most MaxShownChars characters, then "…", so that a
+    // hostile cell cannot freeze the window; only that much of it is decoded. The cell itself
+    // stays whole. `shortened` tells whether it was cut.
+    static constexpr qsizetype MaxShownChars = 1024;
+    QString shownText(int row, int col, bool* shortened = nullptr) const;
+    // Nothing but U+0020 in the cell, read without decoding it.
+    bool isBlankText(int row, int col) const;
     void setText(int row, int col, const QString& text); // also on a locked cell
     void setText(int row, int col, QLatin1StringView text);
+    // What source holds in that cell: while it is unedited there and both grids were read from
+    // one file, the very bytes it was read with, which no decoding can alter; else its text.
+    void setTextFrom(int row, int col, const Grid& source);
     // Cheaper than text() == s for the hot one-character tests (cells::SlotAllowed, ...).
     bool textEquals(int row, int col, QLatin1StringView s) const;
     bool isEmptyText(int row, int col) const;
@@ -146,7 +156,7 @@ public:
             if (cell.length & StringFlag) {
                 stored.text = &m_strings[cell.offset];
             } else if (c == m_shown.col) {
-                shown = shownText(row);
+                shown = shownColumnText(row);
                 stored.text = &shown;
             } else {
                 stored.bytes =
@@ -212,8 +222,8 @@ private:
     void resetDone();
     void store(int row, int col, QString text);
     QString decode(const char* data, qsizetype size) const;
-    QString shownText(int row) const;
-    CellSlice shownSlice(int row) const;
+    QString shownColumnText(int row) const;
+    CellSlice shownColumnSlice(int row) const;
     // Until its first change a loaded grid reads the cells of the shared parse, and a grid
     // built by hand holds no cells until a text is set.
     // Read for every cell shown, compared or written: always inlined.

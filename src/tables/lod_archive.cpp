@@ -7,8 +7,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace gildrake
 {
@@ -43,17 +45,31 @@ QString messageFor(ArchiveError error, const QString& detail)
     case ArchiveError::TableOutOfFile:
         return QStringLiteral("L'archive est endommagée : sa table des fichiers dépasse "
                               "la fin de l'archive.");
+    case ArchiveError::TooManyEntries:
+        return QStringLiteral("L'archive annonce %1 fichiers : elle ne peut pas être ouverte "
+                              "(%2 fichiers au plus).")
+            .arg(detail)
+            .arg(MaxArchiveEntries);
     case ArchiveError::NoTable:
         return QStringLiteral("L'archive ne contient pas de fichier Artraits.txt.");
     case ArchiveError::EntryOutOfFile:
         return QStringLiteral("L'archive est endommagée : les données du fichier Artraits.txt "
                               "dépassent la fin de l'archive.");
+    case ArchiveError::EntryOverlapsTable:
+        return QStringLiteral("L'archive est endommagée : les données du fichier Artraits.txt "
+                              "empiètent sur son en-tête ou sa table des fichiers.");
     case ArchiveError::TooLarge:
         return QStringLiteral("Le fichier Artraits.txt de l'archive est trop volumineux pour "
-                              "être ouvert (256 Mio au plus).");
+                              "être ouvert (%1 Mio au plus).")
+            .arg(Grid::MaxFileSize / (1024 * 1024));
     case ArchiveError::BadStream:
         return QStringLiteral("L'archive est endommagée : les données compressées du fichier "
+                              "Artraits.txt sont corrompues ou tronquées.");
+    case ArchiveError::SizeMismatch:
+        return QStringLiteral("L'archive est endommagée : les données compressées du fichier "
                               "Artraits.txt ne redonnent pas sa taille annoncée.");
+    case ArchiveError::TableRefused:
+        return detail; // the loose file's own refusal
     }
     return {};
 }
@@ -103,41 +119,137 @@ struct Inflater {
     Inflater& operator=(const Inflater&) = delete;
 };
 
-ArchivedTable inflateEntry(QIODevice& device, qint64 offset, qint64 packedSize, qint64 fullSize)
+// How inflating an entry ended.
+struct Inflation {
+    ArchiveError error = ArchiveError::None;
+    bool stopped = false; // take() wanted no more
+};
+
+// Inflates an entry's stream into `window` and hands each stretch that comes out to take,
+// with its position in the inflated bytes. With `reuse` each stretch overwrites the last, so
+// that the entry passes through a window of any size; else the window fills up in turn.
+Inflation inflateInto(QIODevice& device, qint64 offset, qint64 packedSize, qint64 fullSize,
+                      char* window, qsizetype windowSize, bool reuse, const PieceSource::Take& take)
 {
     Inflater z;
     if (!z.ready)
-        return failure(ArchiveError::Unreadable, QStringLiteral("mémoire insuffisante"));
-    // One byte beyond the full size, so that a stream running long shows itself.
-    QByteArray out(fullSize + 1, Qt::Uninitialized);
-    z.stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.stream.avail_out = uInt(out.size());
+        return {ArchiveError::Unreadable};
     QByteArray chunk(qMin(packedSize, StreamChunk), Qt::Uninitialized);
     qint64 next = offset;
     qint64 remaining = packedSize;
+    qint64 pos = 0;
+    z.stream.next_out = reinterpret_cast<Bytef*>(window);
+    z.stream.avail_out = uInt(windowSize);
     for (;;) {
         if (z.stream.avail_in == 0 && remaining > 0) {
             const qint64 n = qMin(remaining, qint64(chunk.size()));
             if (!readAt(device, next, chunk.data(), n))
-                return readFailure(device);
+                return {ArchiveError::Unreadable};
             next += n;
             remaining -= n;
             z.stream.next_in = reinterpret_cast<Bytef*>(chunk.data());
             z.stream.avail_in = uInt(n);
         }
+        Bytef* const from = z.stream.next_out;
         const int status = inflate(&z.stream, Z_NO_FLUSH);
+        const qint64 produced = z.stream.next_out - from;
+        // More than the full size, whatever the rest of the stream holds.
+        if (pos + produced > fullSize)
+            return {ArchiveError::SizeMismatch};
+        if (produced > 0 && !take(reinterpret_cast<const char*>(from), qsizetype(produced), pos))
+            return {ArchiveError::None, true};
+        pos += produced;
+        if (reuse) {
+            z.stream.next_out = reinterpret_cast<Bytef*>(window);
+            z.stream.avail_out = uInt(windowSize);
+        }
         if (status == Z_STREAM_END)
-            break;
+            return {pos == fullSize ? ArchiveError::None : ArchiveError::SizeMismatch};
         if (status == Z_MEM_ERROR)
-            return failure(ArchiveError::Unreadable, QStringLiteral("mémoire insuffisante"));
-        const bool stuck = z.stream.avail_out == 0 || (z.stream.avail_in == 0 && remaining == 0);
-        if ((status != Z_OK && status != Z_BUF_ERROR) || stuck)
-            return failure(ArchiveError::BadStream);
+            return {ArchiveError::Unreadable};
+        if (status != Z_OK && status != Z_BUF_ERROR)
+            return {ArchiveError::BadStream};
+        if (produced == 0 && z.stream.avail_in == 0 && remaining == 0)
+            return {ArchiveError::BadStream}; // the stream stops before its end
     }
-    if (qint64(z.stream.total_out) != fullSize)
-        return failure(ArchiveError::BadStream);
+}
+
+ArchivedTable inflationFailure(ArchiveError error, const QIODevice& device)
+{
+    // Without a system error, inflating ran out of memory.
+    if (error == ArchiveError::Unreadable)
+        return errno ? readFailure(device)
+                     : failure(ArchiveError::Unreadable, QStringLiteral("mémoire insuffisante"));
+    return failure(error);
+}
+
+ArchivedTable inflateEntry(QIODevice& device, qint64 offset, qint64 packedSize, qint64 fullSize)
+{
+    // One byte beyond the full size, so that a stream running long shows itself.
+    QByteArray out(fullSize + 1, Qt::Uninitialized);
+    errno = 0;
+    const Inflation inflated =
+        inflateInto(device, offset, packedSize, fullSize, out.data(), out.size(), false,
+                    [](const char*, qsizetype, qint64) { return true; });
+    if (inflated.error != ArchiveError::None)
+        return inflationFailure(inflated.error, device);
     out.truncate(fullSize);
     return {ArchiveError::None, {}, out};
+}
+
+// An entry's compressed bytes as a source of pieces: each stream inflates them anew from the
+// start, through a window of its own.
+class InflatingSource : public PieceSource
+{
+public:
+    InflatingSource(QIODevice& device, qint64 offset, qint64 packedSize, qint64 fullSize)
+        : m_device(device), m_offset(offset), m_packedSize(packedSize), m_fullSize(fullSize),
+          m_window(1 << 20, Qt::Uninitialized)
+    {
+    }
+
+    void stream(qint64 from, const Take& take) override
+    {
+        errno = 0;
+        const Inflation inflated = inflateInto(
+            m_device, m_offset, m_packedSize, m_fullSize, m_window.data(), m_window.size(), true,
+            [&](const char* data, qsizetype size, qint64 pos) {
+                const qint64 skip = std::clamp<qint64>(from - pos, 0, size);
+                return skip == size || take(data + skip, qsizetype(size - skip), pos + skip);
+            });
+        if (m_error == ArchiveError::None)
+            m_error = inflated.error;
+    }
+    ArchiveError error() const { return m_error; }
+
+private:
+    QIODevice& m_device;
+    qint64 m_offset;
+    qint64 m_packedSize;
+    qint64 m_fullSize;
+    QByteArray m_window;
+    ArchiveError m_error = ArchiveError::None;
+};
+
+// The entry's table counted in pieces, as a loose file of its size would be: none when it
+// passes.
+std::optional<ArchivedTable> countFirst(QIODevice& device, qint64 offset, qint64 packedSize,
+                                        qint64 fullSize)
+{
+    if (packedSize == 0) {
+        DeviceSource stored(device, offset, fullSize);
+        if (const FileResult counted = precheckTable(stored, fullSize); !counted.ok())
+            return failure(ArchiveError::TableRefused, counted.text);
+        return std::nullopt;
+    }
+    InflatingSource inflating(device, offset, packedSize, fullSize);
+    const FileResult counted = precheckTable(inflating, fullSize);
+    // A stream that breaks is told as broken, unless the count had already refused the table.
+    if (!counted.ok())
+        return failure(ArchiveError::TableRefused, counted.text);
+    if (inflating.error() != ArchiveError::None)
+        return inflationFailure(inflating.error(), device);
+    return std::nullopt;
 }
 
 } // namespace
@@ -156,7 +268,7 @@ ArchivedTable readTableFromArchive(const QString& path, qint64 limit)
     return readTableFromArchive(file, limit);
 }
 
-ArchivedTable readTableFromArchive(QIODevice& device, qint64 limit)
+ArchivedTable readTableFromArchive(QIODevice& device, qint64 limit, qint64 countedFirst)
 {
     Q_ASSERT(limit <= Grid::MaxFileSize);
     const qint64 fileSize = device.size();
@@ -173,8 +285,12 @@ ArchivedTable readTableFromArchive(QIODevice& device, qint64 limit)
         return readFailure(device);
     // 64-bit sums throughout: a u32 offset plus a u32 size may not wrap round.
     const qint64 count = le32(head + CountOffset);
-    if (TableOffset + count * EntrySize > fileSize)
+    const qint64 tableEnd = TableOffset + count * EntrySize;
+    if (tableEnd > fileSize)
         return failure(ArchiveError::TableOutOfFile);
+    // Before the table is read: a large sparse file may claim millions of entries.
+    if (count > MaxArchiveEntries)
+        return failure(ArchiveError::TooManyEntries, QString::number(count));
 
     QByteArray block(qMin(count, EntriesPerRead) * EntrySize, Qt::Uninitialized);
     for (qint64 first = 0; first < count; first += EntriesPerRead) {
@@ -191,9 +307,16 @@ ArchivedTable readTableFromArchive(QIODevice& device, qint64 limit)
             const qint64 storedSize = packedSize == 0 ? fullSize : packedSize;
             if (offset + storedSize > fileSize)
                 return failure(ArchiveError::EntryOutOfFile);
+            // Its bytes would be the archive's own header or entries read as a table.
+            if (storedSize > 0 && offset < tableEnd)
+                return failure(ArchiveError::EntryOverlapsTable);
             // Before any inflating: a few bytes of stream may claim gigabytes.
             if (fullSize > limit)
                 return failure(ArchiveError::TooLarge);
+            if (fullSize > countedFirst) {
+                if (auto refused = countFirst(device, offset, packedSize, fullSize))
+                    return *refused;
+            }
             if (packedSize != 0)
                 return inflateEntry(device, offset, packedSize, fullSize);
             QByteArray bytes(fullSize, Qt::Uninitialized);

@@ -222,16 +222,21 @@ private:
 // Counts rows and the widest row, and stops as soon as the table would cost more than its
 // file allows.
 struct Counter {
-    qint64 budget;
+    qint64 fileSize;
+    qint64 held; // the bytes the table is held as, so far
     qint64 rows = 0;
     qint64 fields = 0;
     qint64 widest = 0;
     bool tooLarge = false;
 
+    bool over(qint64 rowCount, qint64 cols) const
+    {
+        return rowCount * RowCost + rowCount * cols * CellCost + cols * ColumnCost >
+               tableBudget(fileSize, held);
+    }
     bool field(qint64, qint64)
     {
-        const qint64 cols = std::max(widest, ++fields);
-        if ((rows + 1) * RowCost + (rows + 1) * cols * CellCost + cols * ColumnCost > budget) {
+        if (over(rows + 1, std::max(widest, ++fields))) {
             tooLarge = true;
             return false;
         }
@@ -298,6 +303,30 @@ bool startsWithBom(const char* d, qsizetype n)
     return n >= 3 && std::memcmp(d, "\xEF\xBB\xBF", 3) == 0;
 }
 
+} // namespace
+
+Utf16Mark utf16Mark(const char* d, qsizetype n)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(d);
+    if (n >= 2 && u[0] == 0xFF && u[1] == 0xFE)
+        return Utf16Mark::Le;
+    if (n >= 2 && u[0] == 0xFE && u[1] == 0xFF)
+        return Utf16Mark::Be;
+    const qsizetype sample = std::min(n, Utf16Sample);
+    if (sample < 2)
+        return Utf16Mark::None;
+    bool le = true, be = true;
+    for (qsizetype i = 0; i < sample && (le || be); ++i) {
+        const bool nul = u[i] == 0;
+        le = le && nul == (i % 2 == 1);
+        be = be && nul == (i % 2 == 0);
+    }
+    return le || be ? Utf16Mark::WithoutBom : Utf16Mark::None;
+}
+
+namespace
+{
+
 CodePage pageOf(const char* d, qsizetype start, qsizetype n, bool bom)
 {
     if (bom)
@@ -326,6 +355,11 @@ qint64 tableBudget(qint64 fileSize)
     return 3 * fileSize + 30 * MiB; // 2 MiB kept for what the estimate leaves out
 }
 
+qint64 tableBudget(qint64 fileSize, qint64 heldSize)
+{
+    return tableBudget(fileSize) - std::max<qint64>(0, heldSize - fileSize);
+}
+
 qint64 tableShapeCost(qint64 rows, qint64 cells, qint64 columns)
 {
     return rows * RowCost + cells * CellCost + columns * ColumnCost;
@@ -342,6 +376,53 @@ FileResult tooManyCells(qint64 fileSize)
                        .arg(tableBudget(fileSize) / MiB));
 }
 
+FileResult utf16WithoutBom()
+{
+    return refusal(FileError::Encoding,
+                   QStringLiteral("Le fichier semble écrit en UTF-16 sans marque d'ordre des "
+                                  "octets (BOM) : il ne peut pas être lu ainsi. Enregistrez-le en "
+                                  "UTF-16 avec BOM, en UTF-8 ou dans l'encodage Windows du jeu."));
+}
+
+FileResult malformedUtf16(CodePage page)
+{
+    return refusal(FileError::Encoding,
+                   QStringLiteral("Le fichier commence par la marque de l'%1 mais n'est pas de "
+                                  "l'UTF-16 valide : il contient une moitié de paire de "
+                                  "substitution isolée ou un octet de trop.")
+                       .arg(codePageName(page)));
+}
+
+// Cuts the bytes held (a file's own, or the UTF-8 a UTF-16 file is held as) from `start` on;
+// the line-end mode and the final line end are found here, the rest of the form is given.
+ReadTable cutTable(const QByteArray& held, qsizetype start, qint64 fileSize, TableForm form)
+{
+    const char* d = held.constData();
+    const qsizetype n = held.size();
+    form.crlf =
+        std::string_view(d + start, size_t(n - start)).find("\r\n") != std::string_view::npos;
+
+    // Sized first, so that nothing large is allocated for a table that is refused.
+    Counter counter{fileSize, n};
+    if (!cutInMemory(d, start, n, form.crlf, counter, &form.finalLineEnd))
+        return {tooManyCells(fileSize), nullptr};
+
+    auto table = std::make_shared<ParsedTable>();
+    table->rows = int(counter.rows);
+    table->columns = int(counter.widest);
+    table->starts.resize(size_t(counter.rows * counter.widest));
+    table->rowEnds.resize(size_t(counter.rows));
+    table->fieldCounts.resize(size_t(counter.rows));
+    Filler filler{table->starts.data(), table->rowEnds.data(), table->fieldCounts.data(),
+                  counter.rows, counter.widest};
+    if (!cutInMemory(d, start, n, form.crlf, filler, &form.finalLineEnd) ||
+        filler.row != counter.rows)
+        qFatal("tab file reader: the second cut disagrees with the first");
+    table->bytes = held;
+    table->form = form;
+    return {{}, std::move(table)};
+}
+
 } // namespace
 
 ReadTable readTable(const QByteArray& bytes, std::optional<CodePage> page)
@@ -352,30 +433,32 @@ ReadTable readTable(const QByteArray& bytes, std::optional<CodePage> page)
                 nullptr};
     const char* d = bytes.constData();
     const qsizetype n = bytes.size();
-    const bool bom = startsWithBom(d, n);
-    const qsizetype start = bom ? 3 : 0;
-    const bool crlf =
-        std::string_view(d + start, size_t(n - start)).find("\r\n") != std::string_view::npos;
-
-    // Sized first, so that nothing large is allocated for a table that is refused.
-    Counter counter{tableBudget(n)};
-    bool finalLineEnd = true;
-    if (!cutInMemory(d, start, n, crlf, counter, &finalLineEnd))
-        return {tooManyCells(n), nullptr};
-
-    auto table = std::make_shared<ParsedTable>();
-    table->rows = int(counter.rows);
-    table->columns = int(counter.widest);
-    table->starts.resize(size_t(counter.rows * counter.widest));
-    table->rowEnds.resize(size_t(counter.rows));
-    table->fieldCounts.resize(size_t(counter.rows));
-    Filler filler{table->starts.data(), table->rowEnds.data(), table->fieldCounts.data(),
-                  counter.rows, counter.widest};
-    if (!cutInMemory(d, start, n, crlf, filler, &finalLineEnd) || filler.row != counter.rows)
-        qFatal("tab file reader: the second cut disagrees with the first");
-    table->bytes = bytes;
-    table->form = {crlf, page ? *page : pageOf(d, start, n, bom), bom, finalLineEnd};
-    return {{}, std::move(table)};
+    TableForm form;
+    switch (utf16Mark(d, n)) {
+    case Utf16Mark::WithoutBom:
+        return {utf16WithoutBom(), nullptr};
+    case Utf16Mark::Le:
+    case Utf16Mark::Be: {
+        // The BOM decides, whatever page was given; the table is held as UTF-8.
+        form.page = utf16Mark(d, n) == Utf16Mark::Be ? CodePage::Utf16Be : CodePage::Utf16Le;
+        form.bom = true;
+        codec::Utf16ToUtf8 converter(form.page == CodePage::Utf16Be);
+        QByteArray utf8;
+        utf8.reserve(codec::Utf16ToUtf8::maxOut(n - 2)); // only the pages written cost memory
+        if (!converter.feed(d + 2, n - 2, utf8) || !converter.finish())
+            return {malformedUtf16(form.page), nullptr};
+        utf8.squeeze();
+        return cutTable(utf8, 0, n, form);
+    }
+    case Utf16Mark::None:
+        break;
+    }
+    form.bom = startsWithBom(d, n);
+    const qsizetype start = form.bom ? 3 : 0;
+    // UTF-16 is known by its BOM alone.
+    form.pageByHand = page.has_value() && !isUtf16(*page);
+    form.page = form.pageByHand ? *page : pageOf(d, start, n, form.bom);
+    return cutTable(bytes, start, n, form);
 }
 
 ReadTable readTableFile(const QString& path, std::optional<CodePage> page)
@@ -409,8 +492,12 @@ ReadTable readTableFile(const QString& path, std::optional<CodePage> page)
     errno = 0;
     if (!file.open(QIODevice::ReadOnly))
         return unreadable(errno);
-    if (info.size() > CountedFirstFileSize && measureTable(file, info.size()).tooLarge)
-        return {tooManyCells(info.size()), nullptr};
+    if (info.size() > CountedFirstFileSize) {
+        DeviceSource source(file);
+        if (FileResult counted = precheckTable(source, info.size()); !counted.ok())
+            return {counted, nullptr};
+        file.seek(0);
+    }
     errno = 0;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -418,47 +505,137 @@ ReadTable readTableFile(const QString& path, std::optional<CodePage> page)
     return readTable(bytes, page);
 }
 
-TableShape measureTable(QIODevice& file, qint64 fileSize, qsizetype pieceSize)
+DeviceSource::DeviceSource(QIODevice& device, qint64 base, qint64 length, qsizetype pieceSize)
+    : m_device(device), m_base(base), m_length(length),
+      m_buffer(size_t(std::max<qsizetype>(pieceSize, 1)))
 {
-    std::vector<char> buffer(size_t(std::max<qsizetype>(pieceSize, 1)));
-    char head[3];
-    const qint64 start = file.seek(0) && file.read(head, 3) == 3 && startsWithBom(head, 3) ? 3 : 0;
+}
 
-    // Streams the file from `from`, one piece at a time, while `take` wants more.
-    auto stream = [&](qint64 from, auto&& take) {
-        if (!file.seek(from))
+void DeviceSource::stream(qint64 from, const Take& take)
+{
+    if (!m_device.seek(m_base + from))
+        return;
+    for (qint64 pos = from;;) {
+        qint64 want = qint64(m_buffer.size());
+        if (m_length >= 0)
+            want = std::min(want, m_length - pos);
+        if (want <= 0)
             return;
-        for (qint64 pos = from;;) {
-            const qint64 got = file.read(buffer.data(), qint64(buffer.size()));
-            if (got <= 0 || !take(buffer.data(), got, pos))
-                return;
-            pos += got;
-        }
-    };
+        const qint64 got = m_device.read(m_buffer.data(), want);
+        if (got <= 0 || !take(m_buffer.data(), qsizetype(got), pos))
+            return;
+        pos += got;
+    }
+}
 
+namespace
+{
+
+// The UTF-8 that a UTF-16 source (its BOM passed over) is held as, with its positions.
+class Utf16Source : public PieceSource
+{
+public:
+    Utf16Source(PieceSource& utf16, bool bigEndian) : m_utf16(utf16), m_bigEndian(bigEndian) {}
+
+    void stream(qint64 from, const Take& take) override
+    {
+        // Converted anew from the start: a position in the UTF-8 says nothing of the UTF-16.
+        codec::Utf16ToUtf8 converter(m_bigEndian);
+        QByteArray piece;
+        qint64 pos = 0;
+        bool taken = true;
+        m_utf16.stream(2, [&](const char* data, qsizetype size, qint64) {
+            piece.clear();
+            const bool wellFormed = converter.feed(data, size, piece);
+            const qint64 skip = std::clamp<qint64>(from - pos, 0, piece.size());
+            if (skip < piece.size())
+                taken = take(piece.constData() + skip, piece.size() - skip, pos + skip);
+            pos += piece.size();
+            if (!wellFormed)
+                m_malformed = true;
+            return taken && wellFormed;
+        });
+        if (taken && !converter.finish())
+            m_malformed = true;
+    }
+    bool malformed() const { return m_malformed; }
+
+private:
+    PieceSource& m_utf16;
+    bool m_bigEndian;
+    bool m_malformed = false;
+};
+
+// The shape of the table a source holds from `start` on.
+TableShape countShape(PieceSource& source, qint64 fileSize, qint64 start)
+{
     bool crlf = false;
     bool previousCr = false;
-    stream(start, [&](const char* data, qint64 size, qint64) {
+    source.stream(start, [&](const char* data, qsizetype size, qint64) {
         crlf = (previousCr && data[0] == '\n') ||
                std::string_view(data, size_t(size)).find("\r\n") != std::string_view::npos;
         previousCr = data[size - 1] == '\r';
         return !crlf;
     });
 
-    Counter counter{tableBudget(fileSize)};
+    Counter counter{fileSize, 0};
     Cutter<Counter> cutter(crlf, start, counter);
     for (qint64 from = start;;) {
         qint64 end = from;
-        stream(from, [&](const char* data, qint64 size, qint64 pos) {
+        source.stream(from, [&](const char* data, qsizetype size, qint64 pos) {
             end = pos + size;
+            counter.held = std::max(counter.held, end);
             return cutter.feed(data, size, pos);
         });
         if (cutter.stopped() || cutter.finish(end))
             break;
         from = cutter.resumeAt();
     }
-    file.seek(0);
+    // Held bytes known in full only now: what they take from the budget counts once more.
+    if (!counter.tooLarge && counter.over(counter.rows, counter.widest))
+        counter.tooLarge = true;
     return {counter.rows, counter.widest, counter.tooLarge};
+}
+
+} // namespace
+
+FileResult precheckTable(PieceSource& source, qint64 fileSize, TableShape* shape)
+{
+    QByteArray head;
+    source.stream(0, [&](const char* data, qsizetype size, qint64) {
+        head.append(data, std::min(size, Utf16Sample - head.size()));
+        return head.size() < Utf16Sample;
+    });
+    TableShape counted;
+    switch (utf16Mark(head.constData(), head.size())) {
+    case Utf16Mark::WithoutBom:
+        return utf16WithoutBom();
+    case Utf16Mark::Le:
+    case Utf16Mark::Be: {
+        const bool bigEndian = utf16Mark(head.constData(), head.size()) == Utf16Mark::Be;
+        Utf16Source utf8(source, bigEndian);
+        counted = countShape(utf8, fileSize, 0);
+        if (utf8.malformed() && !counted.tooLarge)
+            return malformedUtf16(bigEndian ? CodePage::Utf16Be : CodePage::Utf16Le);
+        break;
+    }
+    case Utf16Mark::None:
+        counted =
+            countShape(source, fileSize, startsWithBom(head.constData(), head.size()) ? 3 : 0);
+        break;
+    }
+    if (shape)
+        *shape = counted;
+    return counted.tooLarge ? tooManyCells(fileSize) : FileResult{};
+}
+
+TableShape measureTable(QIODevice& file, qint64 fileSize, qsizetype pieceSize)
+{
+    DeviceSource source(file, 0, -1, pieceSize);
+    TableShape shape;
+    precheckTable(source, fileSize, &shape);
+    file.seek(0);
+    return shape;
 }
 
 } // namespace gildrake

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,6 +28,9 @@ struct TableForm {
     CodePage page = CodePage::Windows1252;
     bool bom = false;
     bool finalLineEnd = true;
+    // Chosen by the player: the bytes then go back as they came, even where reading them
+    // without that choice would take another page.
+    bool pageByHand = false;
 };
 
 // A tab file cut into rows and cells. Nothing is decoded: every cell is a slice of the bytes,
@@ -62,8 +66,18 @@ inline constexpr qint64 MaxTableFileSize = 256LL * 1024 * 1024;
 // Above this size a file's shape is counted as it streams by, before it is read whole.
 inline constexpr qint64 CountedFirstFileSize = 32LL * 1024 * 1024;
 
-// Cuts bytes into a table. A given page is used as it is; else UTF-8 when there is a BOM or
-// the non-ASCII bytes are all valid UTF-8, else the page detected from the non-ASCII fields.
+// At most this many bytes of a file's start tell whether it is UTF-16 without a BOM.
+inline constexpr qsizetype Utf16Sample = 1024;
+
+// What the start of a file says of UTF-16: its BOM, or every other byte of its first
+// Utf16Sample NUL and the others none, as ASCII text in UTF-16 reads (a few stray NULs in a
+// table are not that).
+enum class Utf16Mark { None, Le, Be, WithoutBom };
+Utf16Mark utf16Mark(const char* data, qsizetype size);
+
+// Cuts bytes into a table. A UTF-16 BOM decides the page; else a given page is used as it is;
+// else UTF-8 when there is a BOM or the non-ASCII bytes are all valid UTF-8, else the page
+// detected from the non-ASCII fields. UTF-16 without a BOM, and malformed UTF-16, are refused.
 ReadTable readTable(const QByteArray& bytes, std::optional<CodePage> page = std::nullopt);
 // The same from a file, with the checks of its path, size and shape before it is read whole.
 ReadTable readTableFile(const QString& path, std::optional<CodePage> page = std::nullopt);
@@ -73,17 +87,50 @@ ReadTable readTableFile(const QString& path, std::optional<CodePage> page = std:
 // is refused when the program would need more than tableBudget(n) beyond the file to hold it:
 // with the file itself, under 4n + 32 MiB.
 qint64 tableBudget(qint64 fileSize);
+// The same for a file held as more bytes than it has (UTF-16 held as UTF-8): the excess
+// comes out of the budget.
+qint64 tableBudget(qint64 fileSize, qint64 heldSize);
 // What rows, dense cells and columns cost the program at most.
 qint64 tableShapeCost(qint64 rows, qint64 cells, qint64 columns);
 
-// The rows and columns a file's bytes cut into, counted as they stream by in pieces of
-// pieceSize: refusing a large file this way costs a buffer, not the file. The count stops
-// once the shape is over the budget of a file of fileSize; a read error counts as the end.
+// Bytes handed over in pieces, from any position on and as often as asked: a file, or an
+// archive's entry inflated as it goes.
+class PieceSource
+{
+public:
+    virtual ~PieceSource() = default;
+    using Take = std::function<bool(const char* data, qsizetype size, qint64 pos)>;
+    // Hands the bytes from `from` on to take, in order and never empty, while it returns
+    // true. A read error ends them early.
+    virtual void stream(qint64 from, const Take& take) = 0;
+};
+
+// `length` bytes of a device from `base` on (all of it from there when negative).
+class DeviceSource : public PieceSource
+{
+public:
+    explicit DeviceSource(QIODevice& device, qint64 base = 0, qint64 length = -1,
+                          qsizetype pieceSize = 1 << 20);
+    void stream(qint64 from, const Take& take) override;
+
+private:
+    QIODevice& m_device;
+    qint64 m_base;
+    qint64 m_length;
+    std::vector<char> m_buffer;
+};
+
+// The rows and columns a file's bytes cut into, counted as they stream by: refusing a large
+// file this way costs a buffer, not the file.
 struct TableShape {
     qint64 rows = 0;
     qint64 columns = 0;
     bool tooLarge = false;
 };
+// Refuses what readTable() would refuse for its shape or its encoding, without holding the
+// bytes: the count stops once the shape is over the budget of a file of fileSize.
+FileResult precheckTable(PieceSource& source, qint64 fileSize, TableShape* shape = nullptr);
+// The shape alone, from a device in pieces of pieceSize.
 TableShape measureTable(QIODevice& file, qint64 fileSize, qsizetype pieceSize = 1 << 20);
 
 } // namespace gildrake

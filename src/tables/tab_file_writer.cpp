@@ -152,7 +152,7 @@ private:
         const qsizetype start = m_out->size();
         const CodePage page = m_page;
         if (!codec::append(page, s, *m_out))
-            return refuse(page == CodePage::Utf8
+            return refuse(page == CodePage::Utf8 || isUtf16(page)
                               ? QStringLiteral("contient un caractère UTF-16 mal formé")
                               : QStringLiteral("contient un caractère que l'encodage %1 ne "
                                                "peut pas représenter")
@@ -262,26 +262,42 @@ private:
     bool m_tooLarge = false;
 };
 
-// Mends or refuses what reading the written bytes back would take otherwise.
-FileResult mendForReading(const Grid& grid, QByteArray& b)
+// Mends or refuses what reading the written bytes back would take otherwise; heldSize is what
+// the reader holds them as.
+FileResult mendForReading(const Grid& grid, QByteArray& b, qsizetype heldSize)
 {
     const TableForm& form = grid.form();
-    const qsizetype contentStart = form.bom ? 3 : 0;
+    const qsizetype contentStart = form.bom ? (isUtf16(form.page) ? 2 : 3) : 0;
     const char* content = b.constData() + contentStart;
     const qsizetype contentSize = b.size() - contentStart;
     const bool startsLikeBom = contentSize >= 3 && std::memcmp(content, Bom, 3) == 0;
+    const bool likeUtf16 = !form.bom && utf16Mark(b.constData(), b.size()) != Utf16Mark::None;
     if (form.page == CodePage::Utf8) {
-        // A text starting with U+FEFF needs a BOM before it, or reading would take it for one.
-        if (!form.bom && startsLikeBom)
+        // A text starting with U+FEFF, or like UTF-16, needs a BOM before it, or reading would
+        // take it for one or refuse it.
+        if (!form.bom && (startsLikeBom || likeUtf16))
             b.prepend(Bom, 3);
+        // A byte that is no UTF-8 makes a table without a BOM read in another page.
+        else if (!form.bom && !form.pageByHand &&
+                 codec::classify(content, contentSize) == codec::ByteClass::Other)
+            return {FileError::WouldReadOtherwise,
+                    refusal(QStringLiteral("un de ses octets n'est pas de l'UTF-8 et le "
+                                           "fichier serait relu dans un autre encodage."))};
     } else if (!form.bom) {
+        if (likeUtf16)
+            return {FileError::WouldReadOtherwise,
+                    refusal(QStringLiteral("son début serait pris pour de l'UTF-16 et le fichier "
+                                           "serait relu autrement qu'en %1.")
+                                .arg(codePageName(form.page)))};
         // Read again without a page given, these bytes would be taken for UTF-8.
         if (startsLikeBom)
             return {FileError::WouldReadOtherwise,
                     refusal(QStringLiteral("son début serait pris pour une marque UTF-8 et le "
                                            "fichier serait relu autrement qu'en %1.")
                                 .arg(codePageName(form.page)))};
-        if (codec::classify(content, contentSize) == codec::ByteClass::ValidUtf8)
+        // A page the player chose reads these bytes again when chosen again.
+        if (!form.pageByHand &&
+            codec::classify(content, contentSize) == codec::ByteClass::ValidUtf8)
             return {FileError::WouldReadOtherwise,
                     refusal(QStringLiteral("ses caractères accentués seraient relus comme de "
                                            "l'UTF-8 et non comme du %1.")
@@ -290,7 +306,8 @@ FileResult mendForReading(const Grid& grid, QByteArray& b)
     if (b.size() > MaxTableFileSize)
         return {FileError::TooLarge, tooLargeRefusal()};
     const qint64 rows = grid.rowCount();
-    if (tableShapeCost(rows, rows * grid.columnCount(), grid.columnCount()) > tableBudget(b.size()))
+    if (tableShapeCost(rows, rows * grid.columnCount(), grid.columnCount()) >
+        tableBudget(b.size(), heldSize))
         return {FileError::WouldReadOtherwise,
                 refusal(QStringLiteral("il compte trop de cellules pour être relu."))};
     return {};
@@ -307,7 +324,7 @@ FileResult writeTable(const Grid& grid, QByteArray* out)
     auto attempt = [&](bool crlf, bool closeLastRow) {
         b.clear();
         b.reserve(grid.fileBytes().size() + qsizetype(rows) * 2 + 64);
-        if (form.bom)
+        if (form.bom && !isUtf16(form.page))
             b.append(Bom, 3);
         RowWriter writer(grid, crlf, form.finalLineEnd || closeLastRow);
         std::optional<QString> why = writer.write(b);
@@ -328,7 +345,19 @@ FileResult writeTable(const Grid& grid, QByteArray* out)
     }
     if (why)
         return {tooLarge ? FileError::TooLarge : FileError::CellNotWritable, *why};
-    FileResult mended = mendForReading(grid, b);
+    const qsizetype heldSize = b.size();
+    if (isUtf16(form.page)) {
+        // Written as the UTF-8 it is held as, then put back into its own form.
+        const bool bigEndian = form.page == CodePage::Utf16Be;
+        QByteArray wide;
+        wide.reserve(2 + 2 * b.size());
+        wide.append(bigEndian ? "\xFE\xFF" : "\xFF\xFE", 2);
+        if (!codec::utf8ToUtf16(b, bigEndian, wide))
+            return {FileError::CellNotWritable,
+                    refusal(QStringLiteral("un de ses textes n'est pas de l'UTF-16 valide."))};
+        b = std::move(wide);
+    }
+    FileResult mended = mendForReading(grid, b, heldSize);
     if (mended.ok() && out)
         *out = std::move(b);
     return mended;

@@ -54,6 +54,8 @@ const PageTable& table(CodePage page)
     }
     case CodePage::Windows1252:
     case CodePage::Utf8:
+    case CodePage::Utf16Le:
+    case CodePage::Utf16Be:
         break;
     }
     static const PageTable t = buildTable(Windows1252High);
@@ -86,8 +88,96 @@ bool isWellFormedUtf16(QStringView s)
     return true;
 }
 
+// A byte that is no part of valid UTF-8 reads as a lone low surrogate of its own, U+DC80 to
+// U+DCFF, and goes back out as that byte: no valid text holds a lone surrogate, so the two
+// can never be confused.
+constexpr char16_t EscapeBase = 0xDC00;
+
+bool isEscape(char16_t u)
+{
+    return u >= EscapeBase + 0x80 && u <= EscapeBase + 0xFF;
+}
+
+// The length of the strict UTF-8 sequence at p (no overlong forms, no surrogates, nothing
+// past U+10FFFF), or 0 when the byte there starts none.
+int sequenceLength(const unsigned char* p, qsizetype left)
+{
+    const unsigned char c = p[0];
+    if (c < 0x80)
+        return 1;
+    int extra;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        extra = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        extra = 2;
+        if (c == 0xE0)
+            lo = 0xA0;
+        else if (c == 0xED)
+            hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        extra = 3;
+        if (c == 0xF0)
+            lo = 0x90;
+        else if (c == 0xF4)
+            hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (left - 1 < extra || p[1] < lo || p[1] > hi)
+        return 0;
+    for (int k = 2; k <= extra; ++k) {
+        if ((p[k] & 0xC0) != 0x80)
+            return 0;
+    }
+    return extra + 1;
+}
+
+// The code point of a sequence sequenceLength() found.
+char32_t codePoint(const unsigned char* p, int length)
+{
+    switch (length) {
+    case 1:
+        return p[0];
+    case 2:
+        return (char32_t(p[0] & 0x1F) << 6) | (p[1] & 0x3F);
+    case 3:
+        return (char32_t(p[0] & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    default:
+        return (char32_t(p[0] & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
+               (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+    }
+}
+
+QString decodeUtf8WithEscapes(const char* data, qsizetype size)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    QString s(size, Qt::Uninitialized); // never more units than bytes
+    char16_t* out = reinterpret_cast<char16_t*>(s.data());
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < size;) {
+        const int length = sequenceLength(p + i, size - i);
+        if (length == 0) {
+            out[n++] = char16_t(EscapeBase + p[i++]);
+            continue;
+        }
+        const char32_t u = codePoint(p + i, length);
+        i += length;
+        if (u >= 0x10000) {
+            out[n++] = QChar::highSurrogate(u);
+            out[n++] = QChar::lowSurrogate(u);
+        } else {
+            out[n++] = char16_t(u);
+        }
+    }
+    s.truncate(n);
+    return s;
+}
+
 QString decodeUtf8(const char* data, qsizetype size)
 {
+    if (classify(data, size) == ByteClass::Other)
+        return decodeUtf8WithEscapes(data, size);
     // fromUtf8() drops a leading U+FEFF; in a cell it is text, and it stays.
     qsizetype boms = 0;
     while (size - 3 * boms >= 3 && std::memcmp(data + 3 * boms, "\xEF\xBB\xBF", 3) == 0)
@@ -95,6 +185,46 @@ QString decodeUtf8(const char* data, qsizetype size)
     if (boms == 0)
         return QString::fromUtf8(data, size);
     return QString(boms, QChar(0xFEFF)) + QString::fromUtf8(data + 3 * boms, size - 3 * boms);
+}
+
+// Every surrogate paired, or a lone one that stands for an undecodable byte.
+bool holdsUtf8(QStringView s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar ch = s[i];
+        if (ch.isHighSurrogate()) {
+            if (i + 1 >= s.size() || !s[i + 1].isLowSurrogate())
+                return false;
+            ++i;
+        } else if (ch.isLowSurrogate() && !isEscape(ch.unicode())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool appendUtf8(QStringView s, QByteArray& out)
+{
+    if (isWellFormedUtf16(s)) {
+        out += s.toUtf8();
+        return true;
+    }
+    if (!holdsUtf8(s))
+        return false;
+    // Runs of text between escapes through Qt's encoder, each escape as its byte.
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t u = s[i].unicode();
+        if (QChar::isHighSurrogate(u)) {
+            ++i;
+        } else if (isEscape(u)) {
+            out += s.sliced(from, i - from).toUtf8();
+            out += char(u - EscapeBase);
+            from = i + 1;
+        }
+    }
+    out += s.sliced(from).toUtf8();
+    return true;
 }
 
 } // namespace
@@ -129,48 +259,22 @@ ByteClass classify(const char* data, qsizetype size)
                 continue;
             }
         }
-        const unsigned char c = p[i];
-        if (c < 0x80) {
+        if (p[i] < 0x80) {
             ++i;
             continue;
         }
         ascii = false;
-        // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-        int extra;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            if (c == 0xE0)
-                lo = 0xA0;
-            else if (c == 0xED)
-                hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            if (c == 0xF0)
-                lo = 0x90;
-            else if (c == 0xF4)
-                hi = 0x8F;
-        } else {
+        const int length = sequenceLength(p + i, size - i);
+        if (length == 0)
             return ByteClass::Other;
-        }
-        if (size - i - 1 < extra)
-            return ByteClass::Other;
-        if (p[i + 1] < lo || p[i + 1] > hi)
-            return ByteClass::Other;
-        for (int k = 2; k <= extra; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return ByteClass::Other;
-        }
-        i += extra + 1;
+        i += length;
     }
     return ascii ? ByteClass::Ascii : ByteClass::ValidUtf8;
 }
 
 QString decode(CodePage page, const char* data, qsizetype size)
 {
-    if (page == CodePage::Utf8)
+    if (page == CodePage::Utf8 || isUtf16(page))
         return decodeUtf8(data, size);
     if (isAscii(data, size))
         return QString::fromLatin1(data, size);
@@ -184,17 +288,45 @@ QString decode(CodePage page, const char* data, qsizetype size)
     return s;
 }
 
+QString prefix(const QString& s, qsizetype maxChars, bool* more)
+{
+    *more = s.size() > maxChars;
+    if (!*more)
+        return s;
+    qsizetype n = maxChars;
+    if (n > 0 && s[n - 1].isHighSurrogate() && s[n].isLowSurrogate())
+        --n;
+    return s.left(n);
+}
+
+QString decodePrefix(CodePage page, const char* data, qsizetype size, qsizetype maxChars,
+                     bool* more)
+{
+    // A single-byte page gives a unit a byte; UTF-8 at least one unit per four bytes, so a
+    // sequence cut at the end of what is read only spoils units past maxChars.
+    const qsizetype readable =
+        page == CodePage::Utf8 || isUtf16(page) ? 4 * maxChars + 3 : maxChars;
+    const qsizetype taken = std::min(size, readable);
+    const QString decoded = prefix(decode(page, data, taken), maxChars, more);
+    *more = *more || taken < size;
+    return decoded;
+}
+
 bool canEncode(CodePage page, QStringView s)
 {
     if (page == CodePage::Utf8)
-        return isWellFormedUtf16(s);
+        return holdsUtf8(s);
+    if (isUtf16(page))
+        return isWellFormedUtf16(s); // a lone surrogate would make the file unreadable
     const PageTable& t = table(page);
     return std::all_of(s.begin(), s.end(), [&](QChar ch) { return byteOf(t, ch.unicode()) >= 0; });
 }
 
 bool append(CodePage page, QStringView s, QByteArray& out)
 {
-    if (page == CodePage::Utf8) {
+    if (page == CodePage::Utf8)
+        return appendUtf8(s, out);
+    if (isUtf16(page)) {
         if (!isWellFormedUtf16(s))
             return false;
         out += s.toUtf8();
@@ -212,6 +344,106 @@ bool append(CodePage page, QStringView s, QByteArray& out)
         }
         dst[i] = char(b);
     }
+    return true;
+}
+
+bool Utf16ToUtf8::feed(const char* data, qsizetype size, QByteArray& out)
+{
+    if (m_bad)
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const qsizetype start = out.size();
+    out.resize(start + maxOut(size));
+    auto* dst = reinterpret_cast<unsigned char*>(out.data()) + start;
+    unsigned char* const first = dst;
+    qsizetype i = 0;
+    auto nextUnit = [&](char16_t* unit) {
+        unsigned char b0, b1;
+        if (m_pendingByte >= 0) {
+            if (i >= size)
+                return false;
+            b0 = static_cast<unsigned char>(m_pendingByte);
+            b1 = p[i++];
+            m_pendingByte = -1;
+        } else {
+            if (i + 2 > size) {
+                if (i < size)
+                    m_pendingByte = p[i++];
+                return false;
+            }
+            b0 = p[i];
+            b1 = p[i + 1];
+            i += 2;
+        }
+        *unit = m_bigEndian ? char16_t((b0 << 8) | b1) : char16_t((b1 << 8) | b0);
+        return true;
+    };
+    char16_t u;
+    while (nextUnit(&u)) {
+        char32_t c = u;
+        if (m_high) {
+            if (!QChar::isLowSurrogate(u)) {
+                m_bad = true;
+                break;
+            }
+            c = QChar::surrogateToUcs4(m_high, u);
+            m_high = 0;
+        } else if (QChar::isHighSurrogate(u)) {
+            m_high = u;
+            continue;
+        } else if (QChar::isLowSurrogate(u)) {
+            m_bad = true;
+            break;
+        }
+        if (c < 0x80) {
+            *dst++ = static_cast<unsigned char>(c);
+        } else if (c < 0x800) {
+            *dst++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+            *dst++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *dst++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+            *dst++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            *dst++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        } else {
+            *dst++ = static_cast<unsigned char>(0xF0 | (c >> 18));
+            *dst++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+            *dst++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            *dst++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        }
+    }
+    out.truncate(start + (dst - first));
+    return !m_bad;
+}
+
+bool utf8ToUtf16(QByteArrayView utf8, bool bigEndian, QByteArray& out)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const qsizetype size = utf8.size();
+    const qsizetype start = out.size();
+    out.resize(start + 2 * size); // never more than two bytes a byte
+    auto* dst = reinterpret_cast<unsigned char*>(out.data()) + start;
+    unsigned char* const first = dst;
+    auto put = [&](char16_t unit) {
+        dst[bigEndian ? 0 : 1] = static_cast<unsigned char>(unit >> 8);
+        dst[bigEndian ? 1 : 0] = static_cast<unsigned char>(unit & 0xFF);
+        dst += 2;
+    };
+    for (qsizetype i = 0; i < size;) {
+        const int length = sequenceLength(p + i, size - i);
+        if (length == 0) {
+            out.truncate(start);
+            return false;
+        }
+        const char32_t c = codePoint(p + i, length);
+        i += length;
+        if (c >= 0x10000) {
+            put(QChar::highSurrogate(c));
+            put(QChar::lowSurrogate(c));
+        } else {
+            put(char16_t(c));
+        }
+    }
+    out.truncate(start + (dst - first));
     return true;
 }
 

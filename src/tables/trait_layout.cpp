@@ -5,13 +5,24 @@ namespace gildrake::layout
 
 int anchorColumn(const QString& headerLine)
 {
-    const qsizetype first = headerLine.indexOf(QLatin1Char('1'));
-    if (first < 0)
-        return 0;
-    const qsizetype second = headerLine.indexOf(QLatin1Char('1'), first + 1);
-    if (second < 0)
-        return 0;
-    return int(QStringView(headerLine).left(second).count(QLatin1Char('\t')));
+    return anchorColumn(1, [&](int) { return headerLine; });
+}
+
+int anchorColumn(int count, const std::function<QString(int)>& field)
+{
+    int tabs = 0;
+    int ones = 0;
+    for (int c = 1; c <= count; ++c) {
+        if (c > 1)
+            ++tabs;
+        for (QChar ch : field(c)) {
+            if (ch == QLatin1Char('\t'))
+                ++tabs;
+            else if (ch == QLatin1Char('1') && ++ones == 2)
+                return tabs;
+        }
+    }
+    return 0;
 }
 
 } // namespace gildrake::layout

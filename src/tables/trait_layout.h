@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace gildrake::layout
 {
 
@@ -59,5 +61,8 @@ constexpr int secondHandColumn(int colRepere)
 
 // Number of tabs before the second "1" of the header line; 0 when there is no second "1".
 int anchorColumn(const QString& headerLine);
+// The same for a line given field by field, as if joined by tabs, so that a header of long
+// slot names is never built whole: field(c) gives field c, from 1 to count.
+int anchorColumn(int count, const std::function<QString(int)>& field);
 
 } // namespace gildrake::layout

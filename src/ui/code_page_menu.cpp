@@ -33,7 +33,7 @@ void addCodePageMenu(QMenuBar* bar, MainParts& parts)
     CodePageMenu& items = parts.mnu_02_items;
     items.automatic = addItem(QStringLiteral("&Automatique"), std::nullopt);
     menu->addSeparator();
-    for (CodePage page : AllCodePages)
+    for (CodePage page : ChoosableCodePages)
         items.pages.emplace_back(page, addItem(codePageCaption(page), page));
     showCodePageChoice(parts);
 }

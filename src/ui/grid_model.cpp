@@ -44,7 +44,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (m_grid.isCheckBox(row, col))
             return m_grid.checkBoxLabel(row, col);
-        return m_grid.text(row, col);
+        return m_grid.shownText(row, col);
     case Qt::CheckStateRole:
         if (m_grid.isCheckBox(row, col))
             return m_grid.textEquals(row, col, cells::Ticked) ? Qt::Checked : Qt::Unchecked;

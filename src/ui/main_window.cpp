@@ -170,8 +170,11 @@ MainWindow::MainWindow(Dialogs* dialogs, BusyPointer* pointer, QWidget* parent)
     installGoldValidator(m_parts);
     wireEvents();
 
-    // The client area below the menu bar is fixed; the user cannot resize the window.
-    setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+    // The client area below the menu bar is fixed; the user cannot resize the window. The
+    // bar keeps the height it has now: Windows' style would make it a pixel taller once
+    // shown, and the foot of the client area would be cut.
+    menuBar()->setFixedHeight(menuBar()->sizeHint().height());
+    setFixedSize(ClientWidth, ClientHeight + menuBar()->height());
     m_parts.txtFichierExt->setFocus();
 }
 

@@ -1,3 +1,4 @@
+#include "support/utf16_bytes.h"
 #include "support/window_harness.h"
 
 #include "editing/code_page_choice.h"
@@ -56,6 +57,10 @@ private slots:
     void aPageChosenByHandHolds();
     void noReloadLeavesTheCheckOnThePageRead_data();
     void noReloadLeavesTheCheckOnThePageRead();
+    void aPageChosenByHandSavesTheBytes();
+    void utf16BuildsAndSavesInItsOwnForm_data();
+    void utf16BuildsAndSavesInItsOwnForm();
+    void utf16WithoutBomIsRefused();
     void choosingAsksWhenUnsaved_data();
     void choosingAsksWhenUnsaved();
 };
@@ -238,6 +243,92 @@ void CodePageChoiceTest::noReloadLeavesTheCheckOnThePageRead()
         QCOMPARE(p.sprCache.codePage(), CodePage::Windows1251);
         QCOMPARE(firstName(e), QString::fromUtf8("Меч Рассвета"));
     }
+}
+
+// Bytes that are all valid UTF-8, read in a single-byte page the player chose: stored and
+// reverted, the table saves them back as they came.
+void CodePageChoiceTest::aPageChosenByHandSavesTheBytes()
+{
+    WindowHarness e;
+    MainParts& p = e.parts();
+    const QString path = e.copy("code_pages/french_utf8_no_bom.txt");
+    e.construct(path);
+    QVERIFY(e.showActive());
+    item(e, CodePage::Windows1252)->trigger();
+    QCOMPARE(p.sprCache.codePage(), CodePage::Windows1252);
+    QCOMPARE(firstName(e), QString::fromUtf8("Ã‰pÃ©e de l'Aube"));
+
+    WindowHarness::clickCell(e.window->sprCreatView(), 1, 2);
+    WindowHarness::clickCell(e.window->sprValeursView(), 1, 1);
+    WindowHarness::press(p.cmdPlus);
+    WindowHarness::press(p.cmdMoins);
+    QCOMPARE(e.saveAs("Essai"), readAll(path));
+    QCOMPARE(e.dialogs.messages.back().text, QStringLiteral("Sauvegarde effectuée..."));
+}
+
+void CodePageChoiceTest::utf16BuildsAndSavesInItsOwnForm_data()
+{
+    QTest::addColumn<bool>("bigEndian");
+    QTest::addColumn<bool>("pageByHand");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("LE") << false << false << "&Automatique (UTF-16 LE)";
+    QTest::newRow("BE") << true << false << "&Automatique (UTF-16 BE)";
+    QTest::newRow("LE, a page chosen by hand") << false << true << "&Automatique (UTF-16 LE)";
+}
+
+// A table saved as "Unicode" by a text editor: its names right in the list and the panel,
+// "Automatique" names its form, and a stored line saves in that same form.
+void CodePageChoiceTest::utf16BuildsAndSavesInItsOwnForm()
+{
+    QFETCH(bool, bigEndian);
+    QFETCH(bool, pageByHand);
+    QFETCH(QString, caption);
+    WindowHarness e;
+    MainParts& p = e.parts();
+    auto table = [](const QString& cou) {
+        return QString::fromUtf8("Artraits\r\nNom\tOr\tTête\tCou\tClasse\tDescription\r\n"
+                                 "Épée\t100\tx\t") +
+               cou + QString::fromUtf8("\tA\tLame « ancienne »\r\nМеч\t5\t\tx\tB\tМеч\r\n");
+    };
+    const QByteArray bytes = utf16Bytes(table(""), bigEndian);
+    const QString path = e.writeBytes("Artraits.txt", bytes);
+    QVERIFY(e.showActive());
+    if (pageByHand)
+        item(e, CodePage::Windows1251)->trigger();
+    e.construct(path);
+
+    QVERIFY(e.dialogs.messages.empty());
+    QCOMPARE(p.sprCreat.rowCount(), 2);
+    QCOMPARE(firstName(e), QString::fromUtf8("Épée"));
+    QCOMPARE(p.sprCreat.text(2, 2), QString::fromUtf8("Меч"));
+    QCOMPARE(p.sprValeurs.text(1, 2), QString::fromUtf8("Tête"));
+    QCOMPARE(p.txtOR->text(), "100");
+    QCOMPARE(item(e, 0)->text(), caption);
+    for (const auto& [page, action] : p.mnu_02_items.pages)
+        QVERIFY(!isUtf16(page) && !action->text().contains("16"));
+
+    WindowHarness::clickCell(e.window->sprCreatView(), 1, 2);
+    WindowHarness::clickCell(e.window->sprValeursView(), 2, 1);
+    WindowHarness::press(p.cmdPlus);
+    QCOMPARE(e.saveAs("Essai").toHex(' '), utf16Bytes(table("x"), bigEndian).toHex(' '));
+    WindowHarness::press(p.cmdMoins);
+    QCOMPARE(e.saveAs("Essai").toHex(' '), bytes.toHex(' '));
+}
+
+// Without its BOM a UTF-16 file would read as a box between every letter: refused, and the
+// message says why.
+void CodePageChoiceTest::utf16WithoutBomIsRefused()
+{
+    WindowHarness e;
+    const QString path = e.writeBytes(
+        "Artraits.txt", utf16Bytes("Artraits\r\nNom\tOr\r\nEpee\t100\r\n", false, false));
+    e.construct(path);
+    QCOMPARE(int(e.dialogs.messages.size()), 1);
+    const MessageRequest& m = e.dialogs.messages.front();
+    QCOMPARE(m.title, QStringLiteral("Erreur Système"));
+    QCOMPARE(m.icon, MessageIcon::Error);
+    QVERIFY2(m.text.contains("UTF-16"), qPrintable(m.text));
+    QCOMPARE(e.parts().sprCreat.rowCount(), 0);
 }
 
 void CodePageChoiceTest::choosingAsksWhenUnsaved_data()

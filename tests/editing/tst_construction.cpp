@@ -2,6 +2,7 @@
 
 #include "editing/line_store.h"
 #include "support/lod_archive_writer.h"
+#include "support/peak_memory.h"
 #include "tables/lod_archive.h"
 #include "tables/trait_layout.h"
 
@@ -54,6 +55,7 @@ private slots:
     void archiveBuildsAsTheLooseFile();
     void badArchiveChangesNothing_data();
     void badArchiveChangesNothing();
+    void refusedArchiveCostsLittle();
 };
 
 void ConstructionTest::fixtures_data()
@@ -469,6 +471,34 @@ void ConstructionTest::badArchiveChangesNothing()
     QCOMPARE(p.txtOR->text(), gold);
     QCOMPARE(p.iColRepere, anchor);
     QCOMPARE(p.txtNewName->text(), QStringLiteral("garde"));
+}
+
+// A 250 KB archive whose table is 250 MiB of line ends: refused for its shape while it is
+// inflated, never held, so that the refusal costs under 64 MiB above the window.
+void ConstructionTest::refusedArchiveCostsLittle()
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    WindowHarness e;
+    MainParts& p = e.parts();
+    QVERIFY(e.showActive());
+    const QString path = e.writeBytes(
+        "donnees.lod",
+        lodArchiveOfStream("artraits.txt", zlibStreamOfRepeated("\n", 250 * MiB), 250 * MiB));
+    p.sFichier = path;
+
+    const bool measured = PeakMemory::restart();
+    const qint64 window = PeakMemory::residentBytes();
+    WindowHarness::press(p.cmdConstruct);
+    const qint64 peak = PeakMemory::peakBytes() - window;
+    qInfo("archive of 250 MiB of line ends, %lld KB: peak %.1f MiB above the window",
+          QFileInfo(path).size() / 1000, double(peak) / MiB);
+
+    expectSystemError(e.dialogs, readTableFromArchive(path).message);
+    QVERIFY(e.dialogs.messages.front().text.startsWith("Le fichier compte trop de cellules"));
+    QCOMPARE(p.sprCreat.rowCount(), 0);
+    if (!measured)
+        QSKIP("the peak memory was not measured in this build");
+    QVERIFY2(peak < 64 * MiB, qPrintable(QString::number(peak / MiB)));
 }
 
 QTEST_MAIN(ConstructionTest)

@@ -32,6 +32,7 @@ private slots:
     void minusRestoresTheLoadedLine();
     void minusUndoesADirectWriteOnItsLineOnly();
     void noSelectedLineTouchesNothing();
+    void storeAndRevertKeepUndecodableBytes();
 
 private:
     std::unique_ptr<WindowHarness> e;
@@ -162,6 +163,38 @@ void LineStoreTest::noSelectedLineTouchesNothing()
     QCOMPARE(tableDifference(p.sprCache, before), QString());
     cmdMoins_Click(p);
     QCOMPARE(tableDifference(p.sprCache, before), QString());
+}
+
+// A UTF-8 table (its BOM says so) with a stray Windows-1252 byte in a name, a gold and a
+// description: through the window, "C+" writes the gold back byte for byte and "C-" puts back
+// the very bytes that were loaded.
+void LineStoreTest::storeAndRevertKeepUndecodableBytes()
+{
+    WindowHarness w;
+    MainParts& p = w.parts();
+    const QByteArray head = "\xEF\xBB\xBF"
+                            "Artraits\r\nNom\tOr\tTete\tCou\tClasse\tDescription\r\n";
+    const QByteArray other = "Cape\t50\t\tx\tB\tUne cape\r\n";
+    auto line = [](const QByteArray& cou) {
+        return "Ep\xE9"
+               "e\t1\xA0"
+               "00\tx\t" +
+               cou +
+               "\tA\tLame \xAB"
+               "ancienne\xBB\r\n";
+    };
+    w.construct(w.writeBytes("Artraits.txt", head + line("") + other));
+    QVERIFY(w.showActive());
+    QCOMPARE(p.sprCache.codePage(), CodePage::Utf8);
+
+    WindowHarness::clickCell(w.window->sprCreatView(), 1, 2);
+    WindowHarness::clickCell(w.window->sprValeursView(), 2, 1);
+    WindowHarness::press(p.cmdPlus);
+    QCOMPARE(w.saveAs("Essai"), head + line("x") + other);
+
+    WindowHarness::press(p.cmdMoins);
+    QCOMPARE(w.saveAs("Essai"), head + line("") + other);
+    QCOMPARE(w.dialogs.messages.back().text, QStringLiteral("Sauvegarde effectuée..."));
 }
 
 QTEST_MAIN(LineStoreTest)

@@ -148,7 +148,8 @@ void WorkFileTest::savesInTheDataFolder()
     QCOMPARE(readAll(data + QStringLiteral("/(TXT_Essai)_Artraits.scp")), expected);
     QCOMPARE(b.dialogs.messages.size(), size_t(2));
     for (const MessageRequest& m : b.dialogs.messages) {
-        QCOMPARE(m.text, QStringLiteral("Sauvegarde effectuée...\r\nDossier : ") + data);
+        QCOMPARE(m.text, QStringLiteral("Sauvegarde effectuée...\r\nDossier : ") +
+                             QDir::toNativeSeparators(data));
         QCOMPARE(m.icon, MessageIcon::Information);
     }
 }
@@ -159,10 +160,16 @@ void WorkFileTest::dataFolderThatCannotBeMade_data()
     QTest::addColumn<QString>("cause");
     QTest::newRow("a folder above it is read-only") << "read-only"
                                                     << "l'accès est refusé";
-    QTest::newRow("a file stands in its path") << "file"
-                                               << "un élément du chemin n'est pas un dossier";
-    QTest::newRow("a folder name too long") << "long"
-                                            << "le nom du fichier est trop long";
+#ifdef Q_OS_WIN
+    // Qt makes the folders on Windows and keeps the system's reason to itself.
+    const QString notADirectory = QStringLiteral("le système a refusé de le créer");
+    const QString tooLong; // Windows stops long paths before any folder is made
+#else
+    const QString notADirectory = QStringLiteral("un élément du chemin n'est pas un dossier");
+    const QString tooLong = QStringLiteral("le nom du fichier est trop long");
+#endif
+    QTest::newRow("a file stands in its path") << "file" << notADirectory;
+    QTest::newRow("a folder name too long") << "long" << tooLong;
 }
 
 // The player learns which folder could not be made and why, not that a file is missing.
@@ -176,6 +183,8 @@ void WorkFileTest::dataFolderThatCannotBeMade()
 #else
     if (why == QLatin1String("read-only"))
         QSKIP("a folder's permissions here do not stop a folder being made in it");
+    if (why == QLatin1String("long"))
+        QSKIP("Windows refuses a path this long before a folder is made, for its own reason");
 #endif
     WindowHarness b;
     MainParts& p = b.parts();
@@ -249,6 +258,10 @@ void WorkFileTest::replacingAFileOfAnotherSession_data()
 void WorkFileTest::replacingAFileOfAnotherSession()
 {
     QFETCH(QString, origin);
+#ifndef Q_OS_UNIX
+    if (origin == QLatin1String("linked"))
+        QSKIP("symbolic links are made by administrators only on Windows");
+#endif
     QFETCH(bool, answerYes);
     QFETCH(bool, asks);
     WindowHarness b;

@@ -134,6 +134,9 @@ void WorkFolderTest::dataFolder_data()
 
 void WorkFolderTest::dataFolder()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("the data folder comes from the environment's bytes on Unix only");
+#endif
     QFETCH(QByteArray, xdgDataHome);
     QFETCH(QByteArray, home);
     QFETCH(QString, folder);

@@ -61,6 +61,33 @@ inline QByteArray zlibStream(const QByteArray& data)
     return out;
 }
 
+// The zlib stream of `piece` repeated over `size` bytes, made without holding them all.
+inline QByteArray zlibStreamOfRepeated(const QByteArray& piece, qint64 size)
+{
+    z_stream z{};
+    if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK)
+        qFatal("deflateInit failed");
+    const QByteArray chunk = piece.repeated(qMax(qsizetype(1), (1 << 20) / piece.size()));
+    QByteArray out;
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (qint64 left = size;;) {
+        const qint64 n = qMin(left, qint64(chunk.size()));
+        left -= n;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.constData()));
+        z.avail_in = uInt(n);
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            z.avail_out = uInt(buffer.size());
+            deflate(&z, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+            out.append(buffer.constData(), buffer.size() - qsizetype(z.avail_out));
+        } while (z.avail_out == 0);
+        if (left == 0)
+            break;
+    }
+    deflateEnd(&z);
+    return out;
+}
+
 // A game archive: the mark, the entry count, the entry table at 0x5C, then each entry's
 // data in table order.
 inline QByteArray lodArchive(const QList<LodEntry>& entries)
@@ -79,6 +106,16 @@ inline QByteArray lodArchive(const QList<LodEntry>& entries)
         out += stored;
     }
     return out;
+}
+
+// An archive of one compressed entry whose stream was made elsewhere.
+inline QByteArray lodArchiveOfStream(const QByteArray& name, const QByteArray& stream,
+                                     qint64 fullSize)
+{
+    QByteArray out = lodArchive({{name, {}, false}});
+    putLe32(out, lod::sizeField(0), quint32(fullSize));
+    putLe32(out, lod::packedField(0), quint32(stream.size()));
+    return out + stream;
 }
 
 // A small trait table as the game writes it.
@@ -114,12 +151,19 @@ inline QList<BadArchive> badArchives()
     const quint32 packed = le32At(good, lod::packedField(1));
     QByteArray flipped = good;
     flipped[packedAt + int(packed) / 2] = char(flipped[packedAt + int(packed) / 2] ^ 0x55);
+    QByteArray badBlock = good; // the first block's type made the reserved one
+    badBlock[packedAt + 2] = char(badBlock[packedAt + 2] | 0x06);
     QByteArray badChecksum = good;
     badChecksum[packedAt + int(packed) - 1] = char(badChecksum[packedAt + int(packed) - 1] ^ 1);
     QByteArray noZlibHeader = good;
     noZlibHeader[packedAt] = 0;
     QByteArray stretched = stored;
     putLe32(stretched, lod::sizeField(0), over);
+    const quint32 storedEnd = quint32(lod::TableStart + lod::EntrySize); // where the table ends
+    // One entry more than an archive may hold, the table itself sparse.
+    const qint64 manyEnd = lod::TableStart + (MaxArchiveEntries + 1) * lod::EntrySize;
+    QByteArray many = with(stored, lod::CountField, quint32(MaxArchiveEntries + 1));
+    putLe32(many, lod::offsetField(0), quint32(manyEnd));
 
     using E = ArchiveError;
     return {
@@ -137,6 +181,7 @@ inline QList<BadArchive> badArchives()
          E::TableOutOfFile},
         {"count wraps 32 bits", with(good, lod::CountField, 0x08000000u), E::TableOutOfFile},
         {"count 0xFFFFFFFF", with(good, lod::CountField, 0xFFFFFFFFu), E::TableOutOfFile},
+        {"one entry more than the limit", many, E::TooManyEntries, manyEnd + table.size()},
         {"no entries", with(good, lod::CountField, 0), E::NoTable},
         {"other names only",
          lodArchive({{"artraits.tx", table},
@@ -157,16 +202,22 @@ inline QList<BadArchive> badArchives()
         {"offset plus packed size wraps 32 bits",
          with(with(good, lod::offsetField(1), 0xFFFFFFFFu), lod::packedField(1), 2),
          E::EntryOutOfFile},
+        {"data in the header", with(stored, lod::offsetField(0), 4), E::EntryOverlapsTable},
+        {"data in the entry table", with(stored, lod::offsetField(0), lod::TableStart + 8),
+         E::EntryOverlapsTable},
+        {"data starting one byte before the table's end",
+         with(stored, lod::offsetField(0), storedEnd - 1), E::EntryOverlapsTable},
         {"full size over the limit", with(good, lod::sizeField(1), over), E::TooLarge},
         {"full size 4 GiB", with(good, lod::sizeField(1), 0xFFFFFFFFu), E::TooLarge},
         {"stored size over the limit", stretched, E::TooLarge,
          lod::TableStart + lod::EntrySize + Grid::MaxFileSize + 1},
         {"stream gives less than the full size",
-         with(good, lod::sizeField(1), quint32(table.size() + 1)), E::BadStream},
+         with(good, lod::sizeField(1), quint32(table.size() + 1)), E::SizeMismatch},
         {"stream gives more than the full size",
-         with(good, lod::sizeField(1), quint32(table.size() - 1)), E::BadStream},
+         with(good, lod::sizeField(1), quint32(table.size() - 1)), E::SizeMismatch},
+        {"a flipped byte makes the stream run long", flipped, E::SizeMismatch},
         {"stream cut short", with(good, lod::packedField(1), packed - 3), E::BadStream},
-        {"stream corrupt", flipped, E::BadStream},
+        {"stream corrupt", badBlock, E::BadStream},
         {"stream checksum wrong", badChecksum, E::BadStream},
         {"no zlib header", noZlibHeader, E::BadStream},
     };

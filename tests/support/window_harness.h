@@ -7,6 +7,7 @@
 #include "support/table_compare.h"
 #include "tables/grid.h"
 #include "tables/work_file_name.h"
+#include "ui/grid_view.h"
 #include "ui/main_window.h"
 
 #include <QDir>
@@ -147,6 +148,23 @@ struct WindowHarness {
         window->show();
         window->activateWindow();
         return QTest::qWaitForWindowActive(window.get());
+    }
+
+    // A player's left click on a cell of a shown grid, scrolled into view first.
+    static void clickCell(GridView* view, int row, int col)
+    {
+        const QModelIndex cell = view->model()->index(row - 1, col - 1);
+        view->scrollTo(cell);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    }
+    static void press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // "Création du fichier" under a name typed into the name box; the work file's bytes.
+    QByteArray saveAs(const QString& typedName)
+    {
+        parts().txtNewName->clear();
+        QTest::keyClicks(parts().txtNewName, typedName);
+        press(parts().cmdCreer);
+        return readAll(workFilePath(typedName));
     }
 
     bool panelShown() { return !parts().fraRESS->isHidden(); }

@@ -122,6 +122,14 @@ private slots:
         QVERIFY(g.toBytes(&saved).ok());
         QCOMPARE(saved, bom);
 
+        // Bytes that are all UTF-8, read in a single-byte page by hand, go back as they came.
+        const QByteArray utf8 = readAll(Pages + "french_utf8_no_bom.txt");
+        QVERIFY(g.loadBytes(utf8, CodePage::Windows1250).ok());
+        QCOMPARE(g.text(3, 1), QString::fromUtf8("Ă‰pĂ©e de l'Aube"));
+        const FileResult unedited = g.toBytes(&saved);
+        QVERIFY2(unedited.ok(), qPrintable(unedited.text));
+        QCOMPARE(saved, utf8);
+
         QVERIFY(g.loadBytes("abc\r\n", CodePage::Utf8).ok());
         QCOMPARE(g.codePage(), CodePage::Utf8);
     }
@@ -131,7 +139,7 @@ private slots:
     void everyByteSurvivesInEveryPage_data()
     {
         QTest::addColumn<CodePage>("page");
-        for (CodePage page : AllCodePages) {
+        for (CodePage page : ChoosableCodePages) {
             if (page != CodePage::Utf8)
                 QTest::newRow(qPrintable(codePageName(page))) << page;
         }
@@ -169,6 +177,51 @@ private slots:
         const FileResult written = g.toBytes(&saved);
         QVERIFY2(written.ok(), qPrintable(written.text));
         QCOMPARE(saved.toHex(' '), bytes.toHex(' '));
+    }
+
+    // In a UTF-8 table a byte that is no part of valid UTF-8 reads as a character of its own,
+    // beside the text around it, and is written back as that byte.
+    void undecodableUtf8BytesSurvive_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("valid"); // what reads as text, the stray bytes left out
+        QTest::newRow("stray Windows-1252 letter") << QByteArray("Ep\xE9"
+                                                                 "e \xC3\xA9t\xC3\xA9")
+                                                   << QString::fromUtf8("Epe été");
+        QTest::newRow("sequence cut by the end") << QByteArray("a\xE2\x82") << "a";
+        QTest::newRow("sequence cut by a letter") << QByteArray("\xE2\x82"
+                                                                "a\xC3\xA9")
+                                                  << QString::fromUtf8("aé");
+        QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << "";
+        QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << "";
+        QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << "";
+        QTest::newRow("lone continuations") << QByteArray("\x80\xBF") << "";
+        QTest::newRow("bytes UTF-8 never uses") << QByteArray("\xF5\xFE\xFF") << "";
+        QTest::newRow("beside a character outside the basic plane")
+            << QByteArray("\xF0\x9F\x98\x80\xF0\x9F") << QString::fromUtf8("😀");
+    }
+    void undecodableUtf8BytesSurvive()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, valid);
+        const QByteArray file = "\xEF\xBB\xBF" + bytes + "\r\n";
+        Grid g;
+        QVERIFY(g.loadBytes(file).ok());
+        QCOMPARE(g.codePage(), CodePage::Utf8);
+        const QString text = g.text(1, 1);
+        QVERIFY(!text.contains(QChar(QChar::ReplacementCharacter)));
+        QString readable;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (!text[i].isLowSurrogate() || (i > 0 && text[i - 1].isHighSurrogate()))
+                readable += text[i];
+        }
+        QCOMPARE(readable, valid);
+        QVERIFY(g.canEncode(text));
+        g.setText(1, 1, text); // written through the encoder, not copied
+        QByteArray saved;
+        const FileResult written = g.toBytes(&saved);
+        QVERIFY2(written.ok(), qPrintable(written.text));
+        QCOMPARE(saved.toHex(' '), file.toHex(' '));
     }
 
     void fixturesReadAndSaveByteForByte_data()

@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+#include <optional>
+#include <tuple>
+
 using namespace gildrake;
 
 namespace
@@ -285,6 +288,55 @@ private slots:
         g.setText(1, 3, "x");
         QVERIFY(g.textEquals(1, 3, QLatin1StringView("x")));
         QVERIFY(!g.isEmptyText(1, 3));
+    }
+
+    // What a control shows stops at 1,024 units and "…", never inside a pair or a sequence,
+    // whether the cell is loaded, edited or shown from another table; blank needs no decoding.
+    void shownTextIsShortened_data()
+    {
+        QTest::addColumn<QByteArray>("cell");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("units"); // before "…"; -1 for the whole text
+        const QString smile = QString::fromUtf8("😀");
+        const int n = int(Grid::MaxShownChars);
+        QTest::newRow("1,024 letters, whole") << QByteArray(n, 'a') << -1 << -1;
+        QTest::newRow("1,025 letters") << QByteArray(n + 1, 'a') << -1 << n;
+        QTest::newRow("Windows-1252")
+            << QByteArray(3000, '\xE9') << int(CodePage::Windows1252) << n;
+        QTest::newRow("UTF-8, two bytes a letter")
+            << QString(3000, QChar(0xE9)).toUtf8() << -1 << n;
+        QTest::newRow("UTF-8, pairs") << smile.repeated(600).toUtf8() << -1 << n;
+        QTest::newRow("UTF-8, a pair across the end")
+            << ("a" + smile.repeated(600)).toUtf8() << -1 << n - 1;
+        QTest::newRow("UTF-8, stray bytes") << QByteArray(3000, '\xE9') << int(CodePage::Utf8) << n;
+        QTest::newRow("UTF-8, 1,024 pairs' worth whole")
+            << smile.repeated(n / 2).toUtf8() << -1 << -1;
+    }
+    void shownTextIsShortened()
+    {
+        QFETCH(QByteArray, cell);
+        QFETCH(int, page);
+        QFETCH(int, units);
+        Grid loaded;
+        const std::optional<CodePage> given =
+            page < 0 ? std::nullopt : std::optional<CodePage>(CodePage(page));
+        QVERIFY(loaded.loadBytes("Nom\tOr\r\n" + cell + "\t  \r\n", given).ok());
+        const QString whole = loaded.text(2, 1);
+        const QString expected = units < 0 ? whole : whole.left(units) + QChar(0x2026);
+        Grid edited(loaded);
+        edited.setText(2, 1, whole);
+        Grid list(1, 2);
+        list.showColumnOf(2, loaded, 1, 2);
+        for (const auto& [grid, row, col] :
+             {std::tuple{&loaded, 2, 1}, std::tuple{&edited, 2, 1}, std::tuple{&list, 1, 2}}) {
+            bool shortened = false;
+            QCOMPARE(grid->shownText(row, col, &shortened), expected);
+            QCOMPARE(shortened, units >= 0);
+            QVERIFY(!grid->isBlankText(row, col));
+        }
+        QCOMPARE(loaded.text(2, 1), whole);
+        QVERIFY(loaded.isBlankText(2, 2));
+        QVERIFY(!loaded.isBlankText(1, 2));
     }
 
     // The list's names are read from the backup table's parse when shown.

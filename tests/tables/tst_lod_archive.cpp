@@ -1,4 +1,6 @@
 #include "support/lod_archive_writer.h"
+#include "support/peak_memory.h"
+#include "support/utf16_bytes.h"
 #include "tables/lod_archive.h"
 
 #include <QBuffer>
@@ -35,6 +37,8 @@ private slots:
     void findsTheTable();
     void refusesBadArchives_data();
     void refusesBadArchives();
+    void largeEntriesAreCountedFirst_data();
+    void largeEntriesAreCountedFirst();
     void unreadableFile();
     void archivePaths_data();
     void archivePaths();
@@ -103,6 +107,73 @@ void LodArchiveTest::refusesBadArchives()
     QCOMPARE(read.error, error);
     QVERIFY(read.bytes.isEmpty());
     QVERIFY(!read.message.isEmpty());
+}
+
+void LodArchiveTest::largeEntriesAreCountedFirst_data()
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    QTest::addColumn<QByteArray>("archive");
+    QTest::addColumn<ArchiveError>("error");
+    QTest::addColumn<QByteArray>("expected"); // the table, when accepted
+    QTest::addColumn<QString>("message");     // what the refusal says, in part
+
+    // Rows as long as the game's, so that the shape fits its file.
+    const QByteArray row = "Anneau de la Brume\t1500\tx\t\tx\t\tA\tUn anneau forg\xE9 dans la "
+                           "brume des marais, que portent les \xE9"
+                           "claireurs.\r\n";
+    const QByteArray table = "Artraits\r\nNom\tOr\tTete\tCou\tMain1\tMain2\tClasse\tTexte\r\n" +
+                             row.repeated(Grid::PrecheckedFileSize / row.size() + 1);
+    const QByteArray packed = zlibStream(table);
+    const QByteArray stored = lodArchive({{"artraits.txt", table}});
+    QTest::newRow("compressed table") << lodArchiveOfStream("artraits.txt", packed, table.size())
+                                      << ArchiveError::None << table << QString();
+    QTest::newRow("stored table") << stored << ArchiveError::None << table << QString();
+    const QByteArray wide = utf16Bytes(QString::fromLatin1(table), false);
+    QTest::newRow("compressed UTF-16 table")
+        << lodArchiveOfStream("artraits.txt", zlibStream(wide), wide.size()) << ArchiveError::None
+        << wide << QString();
+
+    const QString tooMany = QStringLiteral("Le fichier compte trop de cellules");
+    QTest::newRow("250 MiB of line ends")
+        << lodArchiveOfStream("artraits.txt", zlibStreamOfRepeated("\n", 250 * MiB), 250 * MiB)
+        << ArchiveError::TableRefused << QByteArray() << tooMany;
+    QTest::newRow("stored, 40 MiB of line ends")
+        << lodArchive({{"artraits.txt", QByteArray(40 * MiB, '\n')}}) << ArchiveError::TableRefused
+        << QByteArray() << tooMany;
+    QTest::newRow("UTF-16 without a BOM")
+        << lodArchiveOfStream("artraits.txt", zlibStreamOfRepeated(QByteArray("a\0", 2), 40 * MiB),
+                              40 * MiB)
+        << ArchiveError::TableRefused << QByteArray() << "UTF-16";
+    QTest::newRow("stream gives less than the full size")
+        << lodArchiveOfStream("artraits.txt", packed, table.size() + 1)
+        << ArchiveError::SizeMismatch << QByteArray() << "taille annoncée";
+    QTest::newRow("stream gives more than the full size")
+        << lodArchiveOfStream("artraits.txt", packed, table.size() - 1)
+        << ArchiveError::SizeMismatch << QByteArray() << "taille annoncée";
+    QTest::newRow("stream cut short")
+        << lodArchiveOfStream("artraits.txt", packed.left(packed.size() / 2), table.size())
+        << ArchiveError::BadStream << QByteArray() << "corrompues";
+}
+
+// An entry larger than a loose file read whole passes through the same count first: refused,
+// it costs a buffer rather than the entry.
+void LodArchiveTest::largeEntriesAreCountedFirst()
+{
+    QFETCH(QByteArray, archive);
+    QFETCH(ArchiveError, error);
+    QFETCH(QByteArray, expected);
+    QFETCH(QString, message);
+    QBuffer buffer(&archive);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    const bool measured = PeakMemory::restart();
+    const qint64 before = PeakMemory::residentBytes();
+    const ArchivedTable read = readTableFromArchive(buffer);
+    const qint64 peak = PeakMemory::peakBytes() - before;
+    QCOMPARE(read.error, error);
+    QVERIFY(read.bytes == expected);
+    QVERIFY2(read.message.contains(message), qPrintable(read.message));
+    if (error != ArchiveError::None && measured)
+        QVERIFY2(peak < 64 * 1024 * 1024, qPrintable(QString::number(peak)));
 }
 
 void LodArchiveTest::unreadableFile()

@@ -1,4 +1,5 @@
 #include "support/table_compare.h"
+#include "support/utf16_bytes.h"
 #include "tables/grid.h"
 #include "tables/tab_file_reader.h"
 
@@ -17,6 +18,7 @@
 
 using namespace gildrake;
 using gildrake::testing::cellDifference;
+using gildrake::testing::utf16Bytes;
 
 Q_DECLARE_METATYPE(gildrake::FileError)
 
@@ -376,6 +378,9 @@ private slots:
             << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
                           "a\r\n")
             << 0;
+        QTest::newRow("UTF-8 text that would look like UTF-16")
+            << QByteArray("\xC3\xA9") << 1 << 1 << QString("x") + QChar(0)
+            << QByteArray("\xEF\xBB\xBFx\0", 5) << 0;
         QTest::newRow("LF table: a row added after a last cell ending in CR")
             << QByteArray("a\tb\r") << 1 << 1 << "a" << QByteArray("a\tb\r\r\n\r\n") << 2;
     }
@@ -419,6 +424,11 @@ private slots:
         QTest::newRow("Windows-1252 starting like a BOM")
             << QByteArray("a\tb\r\n") << QString::fromUtf8("ï»¿\xC3\xA9")
             << FileError::WouldReadOtherwise;
+        QTest::newRow("Windows-1252 starting like a UTF-16 BOM")
+            << QByteArray("a\tb\r\n") << QString::fromUtf8("ÿþ") << FileError::WouldReadOtherwise;
+        QTest::newRow("UTF-8 without a BOM given a byte that is not UTF-8")
+            << QByteArray("\xC3\xA9\tb\r\n") << QString(QChar(0xDCE9))
+            << FileError::WouldReadOtherwise;
         QTest::newRow("LF table that neither form holds")
             << QByteArray("n\t\"a\tb\"\n") << QString("x\ny") << FileError::CellNotWritable;
     }
@@ -432,7 +442,8 @@ private slots:
         g.setText(1, 1, text);
         QVERIFY(!g.canEncode(text) || text.contains('\t') || text.contains("\r\n") ||
                 text.contains('\n') || text.startsWith(QChar(0xC3)) ||
-                text.startsWith(QChar(0xEF)));
+                text.startsWith(QChar(0xEF)) || text.startsWith(QChar(0xFF)) ||
+                text.startsWith(QChar(0xDCE9)));
         QByteArray out = "untouched";
         const FileResult written = g.toBytes(&out);
         QCOMPARE(written.kind, kind);
@@ -444,6 +455,112 @@ private slots:
         writeAll(path, "earlier");
         QCOMPARE(g.save(path).kind, kind);
         QCOMPARE(readAll(path), QByteArray("earlier"));
+    }
+
+    // UTF-16 with its BOM, in either byte order, as text editors write "Unicode": read with its
+    // names right, written back in the same form.
+    void utf16TablesReadAndSaveBack_data()
+    {
+        QTest::addColumn<bool>("bigEndian");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<bool>("crlf");
+        const QString name = QString::fromUtf8("Épée \xF0\x9F\x97\xA1 Меч");
+        const QString crlf = "Artraits\r\nNom\tOr\tTete\r\n" + name + "\t100\tx\r\nCape\t5\t\r\n";
+        const Rows crlfRows{
+            {"Artraits", "", ""}, {"Nom", "Or", "Tete"}, {name, "100", "x"}, {"Cape", "5", ""}};
+        const QString lf = QString::fromUtf8("Nom\tDescription\nÉcu\t\"deux\nlignes\"\n");
+        const Rows lfRows{{"Nom", "Description"}, {QString::fromUtf8("Écu"), "\"deux\nlignes\""}};
+        for (bool big : {false, true}) {
+            const char* order = big ? "BE" : "LE";
+            QTest::newRow(qPrintable(QString("%1, CR LF").arg(order)))
+                << big << crlf << crlfRows << true;
+            QTest::newRow(qPrintable(QString("%1, LF").arg(order))) << big << lf << lfRows << false;
+        }
+    }
+    void utf16TablesReadAndSaveBack()
+    {
+        QFETCH(bool, bigEndian);
+        QFETCH(QString, text);
+        QFETCH(Rows, rows);
+        QFETCH(bool, crlf);
+        QByteArray bytes = utf16Bytes(text, bigEndian);
+        Grid g;
+        // The BOM decides, even over a page given by hand.
+        QVERIFY(g.loadBytes(bytes, CodePage::Windows1251).ok());
+        QCOMPARE(g.codePage(), bigEndian ? CodePage::Utf16Be : CodePage::Utf16Le);
+        QCOMPARE(cellsOf(g), rows);
+        QCOMPARE(g.crlfMode(), crlf);
+        QByteArray saved;
+        QVERIFY(g.toBytes(&saved).ok());
+        QCOMPARE(saved.toHex(' '), bytes.toHex(' '));
+
+        // Counted as it streams by, the same shape.
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        const TableShape shape = measureTable(buffer, bytes.size(), 3);
+        QVERIFY(!shape.tooLarge);
+        QCOMPARE(shape.rows, g.rowCount());
+        QCOMPARE(shape.columns, g.columnCount());
+
+        // Edited, it stays UTF-16 in its byte order.
+        const QString edited = QString::fromUtf8("Ωμέγα \xF0\x9F\x98\x80");
+        QVERIFY(g.canEncode(edited));
+        QVERIFY(!g.canEncode(QString(QChar(0xDCE9))));
+        g.setText(rows.size(), 1, edited);
+        QVERIFY(g.toBytes(&saved).ok());
+        QString expected = text;
+        expected.replace(expected.lastIndexOf(rows.last().first()), rows.last().first().size(),
+                         edited);
+        QCOMPARE(saved.toHex(' '), utf16Bytes(expected, bigEndian).toHex(' '));
+        QCOMPARE(reloadDifference(g), QString());
+    }
+
+    // UTF-16 that cannot be read back faithfully is refused with a message that names it;
+    // NULs that are not every other byte are a table's own.
+    void utf16WithoutBomOrMalformedIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("refused");
+        const QString table = "Nom\tOr\r\nEpee\t100\r\n";
+        QTest::newRow("LE without BOM") << utf16Bytes(table, false, false) << true;
+        QTest::newRow("BE without BOM") << utf16Bytes(table, true, false) << true;
+        QTest::newRow("one unit without BOM") << QByteArray("x\0", 2) << true;
+        QTest::newRow("unpaired high surrogate")
+            << utf16Bytes("a" + QString(QChar(0xD83D)) + "\tb\r\n", false) << true;
+        QTest::newRow("unpaired low surrogate at the end")
+            << utf16Bytes("ab" + QString(QChar(0xDE00)), true) << true;
+        QTest::newRow("pair cut by the end")
+            << utf16Bytes("a" + QString(QChar(0xD83D)), false) << true;
+        QTest::newRow("a byte left over") << utf16Bytes("ab", false) + 'c' << true;
+        QTest::newRow("a few stray NULs") << QByteArray("a\0b\tc\0\r\nd\te\r\n", 13) << false;
+        QTest::newRow("NULs only") << QByteArray(64, '\0') << false;
+        QByteArray late = utf16Bytes(QString(600, 'a'), false, false);
+        late[1100] = 'z'; // past the first 1,024 bytes
+        QTest::newRow("every other byte NUL, broken late") << late << true;
+        late[1000] = '\0';
+        QTest::newRow("every other byte NUL but one") << late << false;
+    }
+    void utf16WithoutBomOrMalformedIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, refused);
+        Grid g;
+        QVERIFY(g.loadBytes("kept\r\n").ok());
+        const FileResult r = g.loadBytes(bytes);
+        QCOMPARE(!r.ok(), refused);
+        // Counted as it streams by, the same answer.
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        DeviceSource source(buffer, 0, -1, 7);
+        const FileResult counted = precheckTable(source, bytes.size());
+        QCOMPARE(counted.kind, r.kind);
+        if (!refused)
+            return;
+        QCOMPARE(r.kind, FileError::Encoding);
+        QVERIFY2(r.text.contains("UTF-16"), qPrintable(r.text));
+        QCOMPARE(counted.text, r.text);
+        QCOMPARE(g.text(1, 1), "kept");
     }
 
     void canEncode()

@@ -29,6 +29,13 @@ private slots:
         QFETCH(QString, header);
         QFETCH(int, expected);
         QCOMPARE(layout::anchorColumn(header), expected);
+        // Field by field, as construction reads the header, the same.
+        const QStringList fields = header.split('\t');
+        QCOMPARE(layout::anchorColumn(int(fields.size()), [&](int c) { return fields[c - 1]; }),
+                 expected);
+        // A field holding a tab counts it, as the joined line does.
+        QCOMPARE(layout::anchorColumn(2, [&](int c) { return c == 1 ? header : QString("1"); }),
+                 layout::anchorColumn(header + "\t1"));
     }
 
     void handColumnsFollowTheAnchor()
