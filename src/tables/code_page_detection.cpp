@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace gildrake
 {
@@ -147,9 +148,13 @@ CodePage detectSingleBytePage(QByteArrayView sample)
 {
     if (sample.isEmpty())
         return CodePage::Windows1252;
-    // Made once and reset for each table: making one builds every language model anew.
-    thread_local const std::unique_ptr<std::remove_pointer_t<uchardet_t>, DetectorDelete> detector(
+    // Made once and reset for each table: making one builds every language model anew. One
+    // for the process, not one per thread: MinGW's runtime can hang at exit over the
+    // destructors of thread-local objects.
+    static const std::unique_ptr<std::remove_pointer_t<uchardet_t>, DetectorDelete> detector(
         uchardet_new());
+    static std::mutex detectorInUse;
+    const std::lock_guard lock(detectorInUse);
     if (!detector)
         return CodePage::Windows1252;
     uchardet_reset(detector.get());

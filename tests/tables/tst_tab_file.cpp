@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <csignal>
-#include <latch>
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #endif
@@ -822,9 +822,12 @@ private slots:
             QCOMPARE(readAll(path), readAll(Fixtures + "/Artraits.txt"));
         else if (standing == QLatin1String("file"))
             QCOMPARE(readAll(path), QByteArray("earlier save"));
-        // A file replaced keeps its permissions (the "user" bits repeat the owner's).
+            // A file replaced keeps its permissions (the "user" bits repeat the owner's). Windows
+            // files have access lists instead, which the new file inherits from its folder.
+#ifdef Q_OS_UNIX
         if (standing == QLatin1String("file"))
             QCOMPARE(QFileInfo(path).permissions() & ~QFile::Permissions(0x0700), kept);
+#endif
         if (standing == QLatin1String("link"))
             QCOMPARE(readAll(target), QByteArray("elsewhere"));
         if (standing == QLatin1String("link") || standing == QLatin1String("dangling"))
@@ -844,14 +847,20 @@ private slots:
         const QString path = dir.filePath("(TXT_a)_Artraits.scp");
         for (int round = 0; round < 20; ++round) {
             QFile::remove(path);
-            std::latch start(2);
+            // Both start together. A spin, not std::latch, whose wait can hang MinGW's runtime.
+            std::atomic<int> waiting = 2;
+            const auto arriveAndWait = [&waiting] {
+                --waiting;
+                while (waiting.load() > 0)
+                    std::this_thread::yield();
+            };
             FileResult a, b;
             std::thread one([&] {
-                start.arrive_and_wait();
+                arriveAndWait();
                 a = first.save(path, Overwrite::Never);
             });
             std::thread two([&] {
-                start.arrive_and_wait();
+                arriveAndWait();
                 b = second.save(path, Overwrite::Never);
             });
             one.join();

@@ -11,28 +11,20 @@ here=$(cd "$(dirname "$0")" && pwd)
 jobs=${GILDRAKE_JOBS:-$(nproc)}
 
 work=$(mktemp -d /tmp/gildrake-wine.XXXXXX)
-xvfb=""
 cleanup() {
     WINEPREFIX="$work/wine" wineserver -k 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    wait 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-echo "-- the tables, editing and files tests under Wine"
-exec {dfd}>"$work/display"
-Xvfb -displayfd "$dfd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/display")"
+echo "-- the tables, editing and files tests under Wine, each on an X server of its own"
 # No Mono or Gecko installer may wait for a network that is not there.
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
 wineboot -i >"$work/wineboot.log" 2>&1
 wineserver -w
 (cd "$out/build" && ctest --output-on-failure -j "$jobs")
 wineserver -k || true
-unset DISPLAY WINEPREFIX
+unset WINEPREFIX
 
 echo "-- a player's pass: Linux, Windows portable, Windows installed"
 "$here/player_pass.sh" linux "$linux" "$out/pass-linux"
