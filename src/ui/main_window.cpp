@@ -19,12 +19,15 @@
 #include "ui_font.h"
 
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSessionManager>
 #include <QShowEvent>
@@ -101,6 +104,19 @@ ProgramTextBox* makeProgramTextBox(QWidget* parent, const char* name, QRect geom
     return placeTextBox(new ProgramTextBox(typingLimit, parent), name, geometry);
 }
 
+// The one local file a drop carries, or nothing: several files, a folder or a link to a
+// remote place are not what a chooser would give.
+QString droppedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return {};
+    const QString path = urls.first().toLocalFile();
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
 #ifndef QT_NO_SESSIONMANAGER
 class QtSessionEnd : public SessionEnd
 {
@@ -173,6 +189,11 @@ MainWindow::MainWindow(Dialogs* dialogs, BusyPointer* pointer, QWidget* parent)
     // The client area below the menu bar is fixed; the user cannot resize the window. The
     // bar keeps the height it has now: Windows' style would make it a pixel taller once
     // shown, and the foot of the client area would be cut.
+    setAcceptDrops(true);
+    // The text boxes take drops of their own: a file goes to the window wherever it lands.
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        box->installEventFilter(this);
+
     menuBar()->setFixedHeight(menuBar()->sizeHint().height());
     setFixedSize(ClientWidth, ClientHeight + menuBar()->height());
     m_parts.txtFichierExt->setFocus();
@@ -368,6 +389,49 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QString path = droppedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    fileDropped(m_parts, path);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        // Plain text still drops into the box.
+        if (!drop->mimeData() || !drop->mimeData()->hasUrls())
+            break;
+        if (event->type() == QEvent::Drop)
+            dropEvent(drop);
+        else
+            dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+        return true;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::commitData(SessionEnd& session)

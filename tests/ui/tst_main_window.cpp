@@ -3,12 +3,15 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QDir>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
@@ -40,6 +43,8 @@ private slots:
     void grids();
     void pictures();
     void screenReaders();
+    void fileDrop_data();
+    void fileDrop();
 
 private:
     QWidget* control(const QString& name) const;
@@ -419,6 +424,65 @@ void MainWindowTest::screenReaders()
         QVERIFY(box->state().checkable);
         QCOMPARE(bool(box->state().checked), j == 1);
     }
+}
+
+void MainWindowTest::fileDrop_data()
+{
+    QTest::addColumn<QStringList>("names"); // in the temporary folder; "/" ends a folder's
+    QTest::addColumn<QString>("target");    // the control it lands on
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("a file") << QStringList{"era_ARTRAITS.TXT"} << "client" << true;
+    QTest::newRow("a file on the path box") << QStringList{"copie.txt"} << "txtFichierExt" << true;
+    QTest::newRow("a file on the name box") << QStringList{"copie.txt"} << "txtNewName" << true;
+    QTest::newRow("two files") << QStringList{"a.txt", "b.txt"} << "client" << false;
+    QTest::newRow("a folder") << QStringList{"jeu/"} << "client" << false;
+    QTest::newRow("a folder on the name box") << QStringList{"jeu/"} << "txtNewName" << false;
+    QTest::newRow("a remote file")
+        << QStringList{"https://exemple.org/Artraits.txt"} << "client" << false;
+}
+
+// Taken as "..." takes a chosen file: the path box and the path only; anything else is
+// refused without a word, and leaves the boxes as they were.
+void MainWindowTest::fileDrop()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, target);
+    QFETCH(bool, taken);
+    MainParts& p = m_window->parts();
+    p.sFichier = QStringLiteral("/avant/Artraits.txt");
+    p.txtFichierExt->setText(p.sFichier);
+    p.txtNewName->setText(QStringLiteral("garde"));
+    QList<QUrl> urls;
+    for (const QString& name : names) {
+        if (name.startsWith(QLatin1String("https:"))) {
+            urls << QUrl(name);
+        } else if (name.endsWith(QLatin1Char('/'))) {
+            QVERIFY(QDir(m_harness->temp.path()).mkpath(name));
+            urls << QUrl::fromLocalFile(m_harness->temp.filePath(name.chopped(1)));
+        } else {
+            urls << QUrl::fromLocalFile(m_harness->writeBytes(name, "Artraits\r\n"));
+        }
+    }
+    QMimeData data;
+    data.setUrls(urls);
+    data.setText(urls.first().toString());
+    QWidget* on = control(target);
+    QVERIFY(on);
+    const QPoint at = on->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(on, &enter);
+    QCOMPARE(enter.isAccepted(), taken);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(on, &drop);
+
+    const QString expected = taken ? QDir::toNativeSeparators(urls.first().toLocalFile())
+                                   : QStringLiteral("/avant/Artraits.txt");
+    QCOMPARE(p.sFichier, expected);
+    QCOMPARE(p.txtFichierExt->text(), expected);
+    QCOMPARE(p.txtNewName->text(), QStringLiteral("garde"));
+    QVERIFY(m_harness->dialogs.messages.empty());
+    QVERIFY(m_harness->dialogs.fileTitles.isEmpty());
+    QCOMPARE(p.sprCache.rowCount(), 1); // nothing read
 }
 
 QTEST_MAIN(MainWindowTest)
