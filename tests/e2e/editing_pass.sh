@@ -10,6 +10,7 @@
 # player's data folder (under a temporary HOME) and nowhere else.
 # Screenshots of every step go to the output folder and stay there.
 set -uo pipefail
+. "$(dirname "$0")/own_bus.sh"
 
 if [ $# -lt 2 ] || [ $# -gt 3 ] || { [ $# -eq 3 ] && [ "$3" != --installed ]; }; then
     echo "usage: $0 <gildrake binary> <output folder> [--installed]" >&2
