@@ -190,6 +190,17 @@ void GridView::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+void GridView::keyboardSearch(const QString& search)
+{
+    // Qt searches from the current cell in its own column: from the marker column the
+    // first letter would find nothing.
+    const QModelIndex current = currentIndex();
+    if (m_searchColumn >= 0 && current.isValid() && current.column() != m_searchColumn)
+        selectionModel()->setCurrentIndex(current.siblingAtColumn(m_searchColumn),
+                                          QItemSelectionModel::NoUpdate);
+    QTableView::keyboardSearch(search);
+}
+
 void GridView::keyReleaseEvent(QKeyEvent* event)
 {
     QTableView::keyReleaseEvent(event);

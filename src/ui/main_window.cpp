@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -222,6 +223,9 @@ void MainWindow::buildMenu()
     m_parts.mnu_01_2->setObjectName(QStringLiteral("mnu_01_2"));
 
     addCodePageMenu(bar, m_parts);
+    for (QAction* top : bar->actions())
+        if (QMenu* m = top->menu())
+            m->installEventFilter(this);
 }
 
 void MainWindow::buildControls()
@@ -259,6 +263,7 @@ void MainWindow::buildControls()
     m_sprCreat->setAccessibleName(QStringLiteral("Nom des Artefacts..."));
     m_sprCreat->setGeometry(twipRect(120, 1920, 6210, 2055));
     p.sprCreatView = m_sprCreat;
+    m_sprCreat->setSearchColumn(1);
 
     p.cmdPlus = makeButton(client, "cmdPlus", QStringLiteral("C+"),
                            QStringLiteral("Valide les changement de cette ligne..."),
@@ -415,6 +420,21 @@ void MainWindow::dropEvent(QDropEvent* event)
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::KeyPress:
+        // Esc closes a menu of the bar, yet Qt leaves the bar holding the keyboard with
+        // nothing shown, where the next letter would open a menu. One Esc leaves both: the
+        // bar's own Esc, once the menu is closed, gives the focus back.
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            qobject_cast<QMenu*>(watched)) {
+            QMetaObject::invokeMethod(
+                menuBar(),
+                [bar = menuBar()] {
+                    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QCoreApplication::sendEvent(bar, &escape);
+                },
+                Qt::QueuedConnection);
+        }
+        break;
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop: {
