@@ -48,6 +48,7 @@ protected:
 private:
     void notePress(QMouseEvent* event);
     void emitClick(const QModelIndex& index);
+    void announceToggle(const QModelIndex& index);
     void followActiveRow();
     void fitColumns();
     void fitRowHeight();

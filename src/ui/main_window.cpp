@@ -11,10 +11,12 @@
 #include "files/file_choice.h"
 #include "files/work_file.h"
 #include "files/work_folder.h"
+#include "grid_model.h"
 #include "grid_view.h"
 #include "qt_busy_pointer.h"
 #include "qt_dialogs.h"
 #include "resources.h"
+#include "tables/trait_layout.h"
 #include "title_window.h"
 #include "ui_font.h"
 
@@ -264,6 +266,8 @@ void MainWindow::buildControls()
     m_sprCreat->setGeometry(twipRect(120, 1920, 6210, 2055));
     p.sprCreatView = m_sprCreat;
     m_sprCreat->setSearchColumn(1);
+    m_sprCreat->gridModel()->setLabelColumn(1);
+    m_sprCreat->gridModel()->describeColour(layout::MarkerColor, QStringLiteral("ligne validée"));
 
     p.cmdPlus = makeButton(client, "cmdPlus", QStringLiteral("C+"),
                            QStringLiteral("Valide les changement de cette ligne..."),
@@ -290,6 +294,7 @@ void MainWindow::buildControls()
             p.sprValeurs, {QStringLiteral("Etat Validité"), QStringLiteral("Positionnement")},
             {25.87, 27.87}, frame);
         m_sprValeurs->setObjectName(QStringLiteral("sprValeurs"));
+        m_sprValeurs->gridModel()->setLabelColumn(1);
         m_sprValeurs->setAccessibleName(frame->title());
         m_sprValeurs->setFont(uiFont(UiFont::Regular));
         m_sprValeurs->setGeometry(twipRect(120, 270, 6495, 1185));

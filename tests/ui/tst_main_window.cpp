@@ -1,4 +1,5 @@
 #include "support/window_harness.h"
+#include "tables/trait_layout.h"
 #include "ui/main_window.h"
 
 #include <QAccessible>
@@ -401,29 +402,45 @@ void MainWindowTest::screenReaders()
         QCOMPARE(a->text(QAccessible::Name), name);
     }
 
+    // A line's marker cell is read as the line's name, and says when the line is stored.
     p.sprCreat.setRowCount(2);
+    p.sprCreat.setText(1, 2, QStringLiteral("Anneau"));
     p.sprCreat.setText(2, 2, QStringLiteral("Épée courte"));
+    p.sprCreat.setBackColor(2, 1, layout::MarkerColor);
+    const QStringList slotNames{"Tete1", "Cou"};
     p.sprValeurs.setRowCount(2);
     for (int j = 1; j <= 2; ++j) {
         p.sprValeurs.makeCheckBox(j, 1, QStringLiteral("Autorisation"), 0);
         p.sprValeurs.setText(j, 1, j == 1 ? QStringLiteral("1") : QStringLiteral("0"));
-        p.sprValeurs.setText(j, 2, QStringLiteral("Cou"));
+        p.sprValeurs.setText(j, 2, slotNames.at(j - 1));
     }
     QAccessibleTableInterface* list =
         QAccessible::queryAccessibleInterface(control("sprCreat"))->tableInterface();
     QVERIFY(list);
     QCOMPARE(list->rowCount(), 2);
-    QCOMPARE(list->cellAt(1, 1)->text(QAccessible::Name), QStringLiteral("Épée courte"));
+    for (int r = 0; r < 2; ++r) {
+        const QString name = p.sprCreat.text(r + 1, 2);
+        const QString described = r == 1 ? QStringLiteral("ligne validée") : QString();
+        for (int c = 0; c < 2; ++c)
+            QCOMPARE(list->cellAt(r, c)->text(QAccessible::Name), name);
+        QCOMPARE(list->cellAt(r, 0)->text(QAccessible::Description), described);
+        QCOMPARE(list->cellAt(r, 1)->text(QAccessible::Description), QString());
+    }
     QAccessibleTableInterface* slotTable =
         QAccessible::queryAccessibleInterface(control("sprValeurs"))->tableInterface();
     QVERIFY(slotTable);
-    QCOMPARE(slotTable->cellAt(1, 1)->text(QAccessible::Name), QStringLiteral("Cou"));
     for (int j = 1; j <= 2; ++j) {
+        QCOMPARE(slotTable->cellAt(j - 1, 1)->text(QAccessible::Name), slotNames.at(j - 1));
         QAccessibleInterface* box = slotTable->cellAt(j - 1, 0);
-        QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Autorisation"));
+        QCOMPARE(box->text(QAccessible::Name),
+                 slotNames.at(j - 1) + QStringLiteral(" : Autorisation"));
         QVERIFY(box->state().checkable);
         QCOMPARE(bool(box->state().checked), j == 1);
     }
+    // The box still shows its designed caption.
+    QCOMPARE(p.sprValeurs.checkBoxLabel(1, 1), QStringLiteral("Autorisation"));
+    QCOMPARE(m_window->sprValeursView()->model()->index(0, 0).data().toString(),
+             QStringLiteral("Autorisation"));
 }
 
 void MainWindowTest::fileDrop_data()
