@@ -621,7 +621,13 @@ cp "$WORK/archive.lod" "$ARCHIVE"
 click_control $CMD_OFIC
 choose_in_dialog "$ARCHIVE"
 expect_eq "path box" "$ARCHIVE" "$(read_box $TXT_FICHIER)"
-click_control $CMD_CONSTRUCT
+# The dialog gives the focus back to the path box; two Tabs reach "Construction...", and Space
+# builds: a screen reader hears the two buttons, and nothing of the list and the panel filled
+# behind them.
+HEARD=$(/usr/bin/python3 "$HERE/heard.py" Tab Tab space) || fail "AT-SPI could not be read"
+echo "$HEARD" >"$OUT/heard_construction.txt"
+expect_eq "what a screen reader hears on Tab, Tab, Space" $'focus\t...\nfocus\tConstruction...' \
+    "$HEARD"
 expect_eq "name box" "$WORK_NAME" "$(read_box $TXT_NEWNAME)"
 # The third line again, from the top of the list: the archive's gold, not the stored edit.
 click_abs $((CLIENT_X + lx + lw / 2)) $((CLIENT_Y + ly + lh / 2))
