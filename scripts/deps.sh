@@ -4,7 +4,8 @@ GILDRAKE_PACKAGES="cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-d
   libuchardet-dev libbenchmark-dev clang libclang-rt-14-dev clang-format fonts-dejavu-core fonts-liberation
   qt6-translations-l10n
   xvfb xauth xdotool imagemagick openbox x11-utils xclip
-  dpkg-dev appstream desktop-file-utils"
+  dbus at-spi2-core python3-pyatspi
+  dpkg-dev appstream desktop-file-utils lintian"
 
 # What scripts/build-windows needs beyond them: the cross compiler, Wine for the tests,
 # NSIS for the installer, and the sources of Debian's Qt and uchardet (apt-get source).

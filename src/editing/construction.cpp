@@ -48,9 +48,9 @@ void fillList(MainParts& parts)
 }
 
 // A table taken out of a game archive builds exactly as the loose file would.
-FileResult loadSource(Grid& grid, const QString& path, std::optional<CodePage> page)
+FileResult loadSource(Grid& grid, const QString& path, bool archive, std::optional<CodePage> page)
 {
-    if (!isArchivePath(path))
+    if (!archive)
         return grid.load(path, page);
     const ArchivedTable archived = readTableFromArchive(path);
     if (!archived.ok())
@@ -79,7 +79,8 @@ Construction constructFrom(MainParts& parts, const QString& path)
 
     // One read serves both tables and the line count. A failed load leaves the working table
     // as it was, so nothing has changed yet when the message shows.
-    const FileResult loaded = loadSource(parts.sprCache, path, parts.codePages.byHand);
+    const bool archive = isArchiveFile(path);
+    const FileResult loaded = loadSource(parts.sprCache, path, archive, parts.codePages.byHand);
     if (!loaded.ok()) {
         busy.release();
         // The reader's text already says, in French, what went wrong.
@@ -103,7 +104,7 @@ Construction constructFrom(MainParts& parts, const QString& path)
     sprCreat_Click(parts, 1, parts.sprCreat.activeRow());
 
     // An archive is no work file: its name holds no typed name.
-    if (!isGameFilePath(path) && !isArchivePath(path)) {
+    if (!isGameFilePath(path) && !archive) {
         if (const auto name = typedNameFromPath(path))
             parts.txtNewName->setProgramText(*name);
     }

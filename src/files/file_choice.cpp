@@ -3,6 +3,7 @@
 #include "editing/main_parts.h"
 #include "tables/blank_text.h"
 
+#include <QDir>
 #include <QLineEdit>
 
 namespace gildrake
@@ -12,8 +13,10 @@ namespace
 {
 
 const QString ChooserTitle = QStringLiteral("Localisation du fichier à extraire...");
-// Offered after each chooser's own filter: the table can be read straight from the archive.
-const QString ArchiveFilter = QStringLiteral(";;Archive du jeu (*.lod)");
+// Offered after each chooser's own filter: the table can be read straight from the archive
+// (mods pack theirs as ".pac"), and a table kept under another name can still be chosen.
+const QString OtherFilters =
+    QStringLiteral(";;Archive du jeu (*.lod *.pac);;Tous les fichiers (*)");
 
 // Both choosers only record the path; nothing is read until the next construction.
 void chooseFile(MainParts& parts, const QString& filter, const QString& startFolder)
@@ -30,15 +33,21 @@ void chooseFile(MainParts& parts, const QString& filter, const QString& startFol
 void cmdoFic_Click(MainParts& parts)
 {
     // The game's folder is the player's to find: the dialog stays where it was left.
-    chooseFile(parts, QStringLiteral("Fichier Artraits.txt (Artraits.txt)") + ArchiveFilter,
+    chooseFile(parts, QStringLiteral("Fichier Artraits.txt (Artraits.txt)") + OtherFilters,
                QString());
 }
 
 void cmdLoad_Click(MainParts& parts)
 {
     // Work files are found where the save puts them.
-    chooseFile(parts, QStringLiteral("Fichier de scripts (*TXT*Artraits.scp)") + ArchiveFilter,
+    chooseFile(parts, QStringLiteral("Fichier de scripts (*TXT*Artraits.scp)") + OtherFilters,
                parts.workFolder.path);
+}
+
+void fileDropped(MainParts& parts, const QString& path)
+{
+    parts.sFichier = QDir::toNativeSeparators(path);
+    parts.txtFichierExt->setText(parts.sFichier);
 }
 
 } // namespace gildrake

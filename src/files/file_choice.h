@@ -1,9 +1,14 @@
 #pragma once
 
-namespace gildrake {
+class QString;
+
+namespace gildrake
+{
 struct MainParts;
 
 void cmdoFic_Click(MainParts& parts);
 void cmdLoad_Click(MainParts& parts);
+// A file dropped on the window is taken as a chosen one: the path is recorded, nothing read.
+void fileDropped(MainParts& parts, const QString& path);
 
 } // namespace gildrake

@@ -259,6 +259,17 @@ bool isArchivePath(const QString& path)
     return path.endsWith(QLatin1StringView(".lod"), Qt::CaseInsensitive);
 }
 
+bool isArchiveFile(const QString& path)
+{
+    if (isArchivePath(path))
+        return true;
+    QFile file(path);
+    char head[sizeof(Mark)];
+    return file.open(QIODevice::ReadOnly) &&
+           file.read(head, sizeof(head)) == qint64(sizeof(head)) &&
+           std::memcmp(head, Mark, sizeof(Mark)) == 0;
+}
+
 ArchivedTable readTableFromArchive(const QString& path, qint64 limit)
 {
     QFile file(path);

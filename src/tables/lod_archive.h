@@ -39,6 +39,10 @@ struct ArchivedTable {
 
 // Whether a chosen path names a game archive rather than a table.
 bool isArchivePath(const QString& path);
+// Whether the file is taken as a game archive: it begins with the archive mark, whatever its
+// name (mods pack theirs under other suffixes), or its name ends in ".lod", so that a ".lod"
+// without the mark is refused as an archive rather than listed as binary lines.
+bool isArchiveFile(const QString& path);
 
 // The bytes of the entry "artraits.txt" (any case; the first one when there are several).
 // Reads only the header, the entry table up to that entry and the entry's own data; sizes

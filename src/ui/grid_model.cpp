@@ -49,6 +49,17 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         if (m_grid.isCheckBox(row, col))
             return m_grid.textEquals(row, col, cells::Ticked) ? Qt::Checked : Qt::Unchecked;
         return {};
+    case Qt::AccessibleTextRole: {
+        const QString own = data(index, Qt::DisplayRole).toString();
+        if (m_labelColumn < 0 || index.column() == m_labelColumn)
+            return own;
+        const QString label = m_grid.shownText(row, m_labelColumn + 1);
+        return own.isEmpty() ? label : label + QStringLiteral(" : ") + own;
+    }
+    case Qt::AccessibleDescriptionRole:
+        if (!m_colourDescription.isEmpty() && m_grid.backColor(row, col) == m_describedColour)
+            return m_colourDescription;
+        return {};
     case Qt::BackgroundRole: {
         // Cells in the default colour leave the view's own base colour alone.
         const quint32 rgb = m_grid.backColor(row, col);

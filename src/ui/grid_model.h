@@ -26,6 +26,17 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // What screen readers say of a cell: its own text after that of the row's label column
+    // (from 0), so that an empty or repeated cell still tells which line it is on; -1 for
+    // the cell's own text only.
+    void setLabelColumn(int column) { m_labelColumn = column; }
+    // Cells of this colour are described so to screen readers, which see no colour.
+    void describeColour(quint32 rgb, const QString& description)
+    {
+        m_describedColour = rgb;
+        m_colourDescription = description;
+    }
+
     // Ticks or clears a check-box cell through the Grid; false for any other cell.
     bool toggleCheckBox(const QModelIndex& index);
 
@@ -42,6 +53,9 @@ private:
     Grid& m_grid;
     QStringList m_captions;
     bool m_resetting = false;
+    int m_labelColumn = -1;
+    quint32 m_describedColour = Grid::DefaultBackColor;
+    QString m_colourDescription;
 };
 
 // The Grid's colour number holds red in its low byte.

@@ -3,6 +3,7 @@
 #include "grid_model.h"
 #include "tables/grid.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -100,7 +101,12 @@ GridView::GridView(Grid& grid, const QStringList& captions, const QList<double>&
 
 void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
-    QTableView::currentChanged(current, previous);
+    // QTableView tells screen readers that the focus moved to the new cell even when the
+    // view has no focus: the panel's refresh would be read out instead of the list's line.
+    if (hasFocus() || !QAccessible::isActive())
+        QTableView::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
     if (current.isValid())
         m_model->grid().setActiveRow(current.row() + 1);
 }
@@ -164,11 +170,29 @@ void GridView::mouseReleaseEvent(QMouseEvent* event)
         return;
     m_leftDown = false;
     if (released.isValid() && released == m_pressedCell) {
-        m_model->toggleCheckBox(released);
+        if (m_model->toggleCheckBox(released))
+            announceToggle(released);
         emitClick(released);
     } else if (m_pressedCell.isValid() || currentIndex() != m_currentAtPress) {
         emitClick(currentIndex());
     }
+}
+
+// Screen readers hear of a tick, which the model's dataChanged alone does not tell them.
+void GridView::announceToggle(const QModelIndex& index)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(this);
+    QAccessibleTableInterface* cells = table ? table->tableInterface() : nullptr;
+    QAccessibleInterface* cell = cells ? cells->cellAt(index.row(), index.column()) : nullptr;
+    if (!cell)
+        return;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    event.setChild(table->indexOfChild(cell));
+    QAccessible::updateAccessibility(&event);
 }
 
 void GridView::emitClick(const QModelIndex& index)
@@ -183,11 +207,24 @@ void GridView::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) {
         event->accept();
         const QModelIndex cell = currentIndex();
-        if (!event->isAutoRepeat() && m_model->toggleCheckBox(cell))
+        if (!event->isAutoRepeat() && m_model->toggleCheckBox(cell)) {
+            announceToggle(cell);
             emitClick(cell);
+        }
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void GridView::keyboardSearch(const QString& search)
+{
+    // Qt searches from the current cell in its own column: from the marker column the
+    // first letter would find nothing.
+    const QModelIndex current = currentIndex();
+    if (m_searchColumn >= 0 && current.isValid() && current.column() != m_searchColumn)
+        selectionModel()->setCurrentIndex(current.siblingAtColumn(m_searchColumn),
+                                          QItemSelectionModel::NoUpdate);
+    QTableView::keyboardSearch(search);
 }
 
 void GridView::keyReleaseEvent(QKeyEvent* event)

@@ -22,6 +22,10 @@ public:
              QWidget* parent = nullptr);
 
     GridModel* gridModel() const { return m_model; }
+    // Typed letters look for a line in this column (from 0) wherever the current cell is;
+    // -1 searches the current cell's column, as Qt does.
+    void setSearchColumn(int column) { m_searchColumn = column; }
+    void keyboardSearch(const QString& search) override;
 
 signals:
     // Col and Row count from 1.
@@ -44,12 +48,14 @@ protected:
 private:
     void notePress(QMouseEvent* event);
     void emitClick(const QModelIndex& index);
+    void announceToggle(const QModelIndex& index);
     void followActiveRow();
     void fitColumns();
     void fitRowHeight();
 
     GridModel* m_model;
     QList<double> m_widths;
+    int m_searchColumn = -1;
     // The left gesture under way: where it was pressed and where the current cell stood.
     bool m_leftDown = false;
     QPersistentModelIndex m_pressedCell;

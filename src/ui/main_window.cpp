@@ -11,20 +11,26 @@
 #include "files/file_choice.h"
 #include "files/work_file.h"
 #include "files/work_folder.h"
+#include "grid_model.h"
 #include "grid_view.h"
 #include "qt_busy_pointer.h"
 #include "qt_dialogs.h"
 #include "resources.h"
+#include "tables/trait_layout.h"
 #include "title_window.h"
 #include "ui_font.h"
 
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSessionManager>
 #include <QShowEvent>
@@ -101,6 +107,19 @@ ProgramTextBox* makeProgramTextBox(QWidget* parent, const char* name, QRect geom
     return placeTextBox(new ProgramTextBox(typingLimit, parent), name, geometry);
 }
 
+// The one local file a drop carries, or nothing: several files, a folder or a link to a
+// remote place are not what a chooser would give.
+QString droppedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return {};
+    const QString path = urls.first().toLocalFile();
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
 #ifndef QT_NO_SESSIONMANAGER
 class QtSessionEnd : public SessionEnd
 {
@@ -173,6 +192,11 @@ MainWindow::MainWindow(Dialogs* dialogs, BusyPointer* pointer, QWidget* parent)
     // The client area below the menu bar is fixed; the user cannot resize the window. The
     // bar keeps the height it has now: Windows' style would make it a pixel taller once
     // shown, and the foot of the client area would be cut.
+    setAcceptDrops(true);
+    // The text boxes take drops of their own: a file goes to the window wherever it lands.
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        box->installEventFilter(this);
+
     menuBar()->setFixedHeight(menuBar()->sizeHint().height());
     setFixedSize(ClientWidth, ClientHeight + menuBar()->height());
     m_parts.txtFichierExt->setFocus();
@@ -201,6 +225,9 @@ void MainWindow::buildMenu()
     m_parts.mnu_01_2->setObjectName(QStringLiteral("mnu_01_2"));
 
     addCodePageMenu(bar, m_parts);
+    for (QAction* top : bar->actions())
+        if (QMenu* m = top->menu())
+            m->installEventFilter(this);
 }
 
 void MainWindow::buildControls()
@@ -238,6 +265,9 @@ void MainWindow::buildControls()
     m_sprCreat->setAccessibleName(QStringLiteral("Nom des Artefacts..."));
     m_sprCreat->setGeometry(twipRect(120, 1920, 6210, 2055));
     p.sprCreatView = m_sprCreat;
+    m_sprCreat->setSearchColumn(1);
+    m_sprCreat->gridModel()->setLabelColumn(1);
+    m_sprCreat->gridModel()->describeColour(layout::MarkerColor, QStringLiteral("ligne validée"));
 
     p.cmdPlus = makeButton(client, "cmdPlus", QStringLiteral("C+"),
                            QStringLiteral("Valide les changement de cette ligne..."),
@@ -264,6 +294,7 @@ void MainWindow::buildControls()
             p.sprValeurs, {QStringLiteral("Etat Validité"), QStringLiteral("Positionnement")},
             {25.87, 27.87}, frame);
         m_sprValeurs->setObjectName(QStringLiteral("sprValeurs"));
+        m_sprValeurs->gridModel()->setLabelColumn(1);
         m_sprValeurs->setAccessibleName(frame->title());
         m_sprValeurs->setFont(uiFont(UiFont::Regular));
         m_sprValeurs->setGeometry(twipRect(120, 270, 6495, 1185));
@@ -368,6 +399,64 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QString path = droppedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    fileDropped(m_parts, path);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        // Esc closes a menu of the bar, yet Qt leaves the bar holding the keyboard with
+        // nothing shown, where the next letter would open a menu. One Esc leaves both: the
+        // bar's own Esc, once the menu is closed, gives the focus back.
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            qobject_cast<QMenu*>(watched)) {
+            QMetaObject::invokeMethod(
+                menuBar(),
+                [bar = menuBar()] {
+                    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QCoreApplication::sendEvent(bar, &escape);
+                },
+                Qt::QueuedConnection);
+        }
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        // Plain text still drops into the box.
+        if (!drop->mimeData() || !drop->mimeData()->hasUrls())
+            break;
+        if (event->type() == QEvent::Drop)
+            dropEvent(drop);
+        else
+            dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+        return true;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::commitData(SessionEnd& session)

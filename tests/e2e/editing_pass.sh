@@ -10,6 +10,7 @@
 # player's data folder (under a temporary HOME) and nowhere else.
 # Screenshots of every step go to the output folder and stay there.
 set -uo pipefail
+. "$(dirname "$0")/own_bus.sh"
 
 if [ $# -lt 2 ] || [ $# -gt 3 ] || { [ $# -eq 3 ] && [ "$3" != --installed ]; }; then
     echo "usage: $0 <gildrake binary> <output folder> [--installed]" >&2
@@ -32,6 +33,8 @@ WAIT=15 # seconds for any window to appear or go; the sanitizer build is slow to
 for tool in Xvfb openbox xdotool xclip xwininfo xprop import convert iconv awk; do
     command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/deps.sh)" >&2; exit 2; }
 done
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
+    { echo "missing: python3-pyatspi (scripts/deps.sh)" >&2; exit 2; }
 
 mkdir -p "$OUT"
 rm -rf "$OUT"/*.png "$OUT/unexpected"
@@ -418,6 +421,8 @@ step 1 "title window, Return, the main window"
     cd "$WORK" || exit 1
     export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime"
     export QT_QPA_PLATFORM=xcb ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+    # Read over AT-SPI as a screen reader would, without one running.
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
     unset XDG_DATA_HOME
     exec "$START"
 ) >"$OUT/gildrake.log" 2>&1 &
@@ -458,6 +463,13 @@ read -r lx ly lw lh <<<"$LIST_AREA"
 click_abs $((CLIENT_X + lx + lw / 2)) "$LINE3_Y"
 sleep 0.3
 expect_eq "name of the third line" "$(fixture_cell 5 1)" "$(copy_focused)"
+# A screen reader on Down hears the next line's name, and nothing of the panel's refresh.
+HEARD=$(/usr/bin/python3 "$HERE/heard.py" Down) || fail "AT-SPI could not be read"
+echo "$HEARD" >"$OUT/heard_down.txt"
+expect_eq "what a screen reader hears on Down" "focus	$(fixture_cell 6 1)" "$HEARD"
+xdotool key Up
+sleep 0.3
+expect_eq "name of the third line" "$(fixture_cell 5 1)" "$(copy_focused)"
 expect_eq "gold box" "$(fixture_cell 5 2)" "$(read_box $TXT_OR)"
 expect_eq "class box" "$(fixture_cell 5 $((WIDTH - 1)))" "$(read_box $TXT_CLASSE)"
 shot_until panel has_rows "$SLOTS_AREA" 3 || fail "the panel shows fewer than three slots"
@@ -481,6 +493,13 @@ step_ok
 step 4 "tick two slots, change the gold, \"C+\"; another line \"C+\", \"C-\""
 click_abs "$SLOT_BOX_X" "$(row_middle "$SLOT_ROWS" 1)"
 shot_until ticked is_ticked "$(row_middle "$SLOT_ROWS" 1)" || fail "the click did not tick slot 1"
+# Space clears the box, and a screen reader hears it under the slot's name; then ticks it again.
+HEARD=$(/usr/bin/python3 "$HERE/heard.py" space) || fail "AT-SPI could not be read"
+echo "$HEARD" >"$OUT/heard_space.txt"
+expect_eq "what a screen reader hears on Space" "checked	$(fixture_cell 2 3) : Autorisation	0" \
+    "$(grep '^checked' <<<"$HEARD")"
+xdotool key space
+shot_until ticked_again is_ticked "$(row_middle "$SLOT_ROWS" 1)" || fail "Space did not tick slot 1"
 is_enabled "$LAST_SHOT" "$CMD_PLUS" || fail "\"C+\" stayed off after a click in the boxes"
 # The first hand is the seventh slot: two wheel notches of three lines bring it to the top.
 xdotool mousemove "$SLOT_NAME_X" "$(row_middle "$SLOT_ROWS" 2)" click 5 click 5
@@ -602,7 +621,13 @@ cp "$WORK/archive.lod" "$ARCHIVE"
 click_control $CMD_OFIC
 choose_in_dialog "$ARCHIVE"
 expect_eq "path box" "$ARCHIVE" "$(read_box $TXT_FICHIER)"
-click_control $CMD_CONSTRUCT
+# The dialog gives the focus back to the path box; two Tabs reach "Construction...", and Space
+# builds: a screen reader hears the two buttons, and nothing of the list and the panel filled
+# behind them.
+HEARD=$(/usr/bin/python3 "$HERE/heard.py" Tab Tab space) || fail "AT-SPI could not be read"
+echo "$HEARD" >"$OUT/heard_construction.txt"
+expect_eq "what a screen reader hears on Tab, Tab, Space" $'focus\t...\nfocus\tConstruction...' \
+    "$HEARD"
 expect_eq "name box" "$WORK_NAME" "$(read_box $TXT_NEWNAME)"
 # The third line again, from the top of the list: the archive's gold, not the stored edit.
 click_abs $((CLIENT_X + lx + lw / 2)) $((CLIENT_Y + ly + lh / 2))

@@ -9,10 +9,7 @@
 #   rescue.sh <gildrake binary> <output folder>
 set -uo pipefail
 
-# A session bus of its own, so that none is started into the home folder.
-if [ -z "${GILDRAKE_E2E_BUS:-}" ] && command -v dbus-run-session >/dev/null; then
-    GILDRAKE_E2E_BUS=1 exec dbus-run-session -- "$0" "$@"
-fi
+. "$(dirname "$0")/own_bus.sh"
 
 if [ $# -ne 2 ]; then
     echo "usage: $0 <gildrake binary> <output folder>" >&2

@@ -4,6 +4,7 @@
 # window gone, then a close that ends the process.
 # Usage: smoke.sh PATH_TO_GILDRAKE [OUTPUT_FOLDER_FOR_SCREENSHOTS]
 set -uo pipefail
+. "$(dirname "$0")/own_bus.sh"
 
 binary=${1:?path of the gildrake binary}
 out=${2:-$(pwd)}

@@ -378,10 +378,15 @@ void ConstructionTest::archiveBuildsAsTheLooseFile_data()
 {
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<bool>("compressed");
+    QTest::addColumn<QString>("name");
+    const QString lod = QStringLiteral("(TXT_Jeu)_Donnees.LOD");
     for (const char* f : {"Artraits.txt", "artraits_lf.txt", "artraits_utf8_bom.txt"}) {
-        QTest::addRow("%s, compressed", f) << f << true;
-        QTest::addRow("%s, stored", f) << f << false;
+        QTest::addRow("%s, compressed", f) << f << true << lod;
+        QTest::addRow("%s, stored", f) << f << false << lod;
     }
+    // Known by its mark alone.
+    for (const char* name : {"(TXT_Jeu)_Donnees.pac", "(TXT_Jeu)_Artraits.scp", "ARTRAITS.TXT"})
+        QTest::addRow("named %s", name) << "Artraits.txt" << true << name;
 }
 
 // Same rows, same code page, same list and panel; the name box keeps its text even when
@@ -390,6 +395,7 @@ void ConstructionTest::archiveBuildsAsTheLooseFile()
 {
     QFETCH(QString, fixture);
     QFETCH(bool, compressed);
+    QFETCH(QString, name);
     const QByteArray table = readAll(fixturePath(fixture));
     QVERIFY(!table.isEmpty());
 
@@ -398,7 +404,7 @@ void ConstructionTest::archiveBuildsAsTheLooseFile()
     const QByteArray archive = lodArchive({{"h3sprite.def", QByteArray(5000, 's'), true},
                                            {"ARTRAITS.TXT", table, compressed},
                                            {"zelp.txt", "autre", false}});
-    const QString path = packed.writeBytes("(TXT_Jeu)_Donnees.LOD", archive);
+    const QString path = packed.writeBytes(name, archive);
     packed.parts().txtNewName->setText("avant");
     packed.select(1);
     packed.construct(path);
@@ -453,16 +459,25 @@ void ConstructionTest::badArchiveChangesNothing()
     const QString gold = p.txtOR->text();
     const int anchor = p.iColRepere;
 
-    const QString path = e.writeBytes("(TXT_x)_Donnees.lod", archive);
-    if (sparseSize > 0)
-        QVERIFY(QFile(path).resize(sparseSize)); // sparse: costs no disk
-    e.construct(path);
+    // A marked file under a mod's suffix is refused as the same archive named ".lod" is.
+    QStringList names{QStringLiteral("(TXT_x)_Donnees.lod")};
+    if (archive.startsWith(QByteArray("LOD\0", 4)))
+        names << QStringLiteral("(TXT_x)_Donnees.pac");
+    for (const QString& name : names) {
+        const QString path = e.writeBytes(name, archive);
+        if (sparseSize > 0)
+            QVERIFY(QFile(path).resize(sparseSize)); // sparse: costs no disk
+        e.dialogs.messages.clear();
+        e.dialogs.busyWhenAsked.clear();
+        e.pointer.calls.clear();
+        e.construct(path);
 
-    const ArchivedTable expected = readTableFromArchive(path);
-    QCOMPARE(int(expected.error), error);
-    expectSystemError(e.dialogs, expected.message);
-    QCOMPARE(e.pointer.calls, QStringList({"busy", "default"}));
-    QCOMPARE(e.dialogs.busyWhenAsked, std::vector<bool>{false});
+        const ArchivedTable expected = readTableFromArchive(path);
+        QCOMPARE(int(expected.error), error);
+        expectSystemError(e.dialogs, expected.message);
+        QCOMPARE(e.pointer.calls, QStringList({"busy", "default"}));
+        QCOMPARE(e.dialogs.busyWhenAsked, std::vector<bool>{false});
+    }
     QCOMPARE(tableDifference(p.sprCache, cache), QString());
     QCOMPARE(tableDifference(p.sprSauve, backup), QString());
     QCOMPARE(tableDifference(p.sprCreat, list), QString());

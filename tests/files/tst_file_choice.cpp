@@ -34,14 +34,13 @@ void FileChoiceTest::chooser_data()
     QTest::addColumn<Chooser>("click");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<bool>("opensWhereWorkFilesGo"); // else where the dialog was left
-    // Each chooser's own filter first, then the game's archives.
+    // Each chooser's own filter first, then the game's archives, then any file.
+    const QString others = QStringLiteral(";;Archive du jeu (*.lod *.pac);;Tous les fichiers (*)");
     QTest::newRow("...") << Chooser(cmdoFic_Click)
-                         << QStringLiteral("Fichier Artraits.txt (Artraits.txt)"
-                                           ";;Archive du jeu (*.lod)")
-                         << false;
+                         << QStringLiteral("Fichier Artraits.txt (Artraits.txt)") + others << false;
     QTest::newRow("Charger un 'spt'")
         << Chooser(cmdLoad_Click)
-        << QStringLiteral("Fichier de scripts (*TXT*Artraits.scp);;Archive du jeu (*.lod)") << true;
+        << QStringLiteral("Fichier de scripts (*TXT*Artraits.scp)") + others << true;
 }
 
 // One run through the answers a dialog can give: a path, a cancel (the path it held), an

@@ -42,6 +42,8 @@ private slots:
     void unreadableFile();
     void archivePaths_data();
     void archivePaths();
+    void archiveFiles_data();
+    void archiveFiles();
 };
 
 void LodArchiveTest::findsTheTable_data()
@@ -205,6 +207,38 @@ void LodArchiveTest::archivePaths()
     QFETCH(QString, path);
     QFETCH(bool, archive);
     QCOMPARE(isArchivePath(path), archive);
+}
+
+// The mark decides whatever the name; a ".lod" name alone still does.
+void LodArchiveTest::archiveFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("archive");
+    const QByteArray good = lodArchive({{"artraits.txt", "Artraits\r\n", false}});
+    QTest::newRow("mark, .pac") << "mod.pac" << good << true;
+    QTest::newRow("mark, table's name") << "Artraits.txt" << good << true;
+    QTest::newRow("mark alone, no suffix") << "donnees" << QByteArray("LOD\0", 4) << true;
+    QTest::newRow("table, .pac") << "mod.pac" << QByteArray("Artraits\r\n") << false;
+    QTest::newRow("mark without its NUL") << "mod.pac" << QByteArray("LOD\t1") << false;
+    QTest::newRow("mark in lower case")
+        << "mod.pac" << QByteArray("lod\0", 4) + good.mid(4) << false;
+    QTest::newRow("three bytes") << "mod.pac" << QByteArray("LOD") << false;
+    QTest::newRow("empty") << "mod.pac" << QByteArray() << false;
+    QTest::newRow("table, .lod") << "donnees.lod" << QByteArray("Artraits\r\n") << true;
+}
+
+void LodArchiveTest::archiveFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, archive);
+    QTemporaryDir dir;
+    QFile f(dir.filePath(name));
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    f.close();
+    QCOMPARE(isArchiveFile(f.fileName()), archive);
+    QVERIFY(!isArchiveFile(dir.filePath("absent.pac")));
 }
 
 QTEST_APPLESS_MAIN(LodArchiveTest)

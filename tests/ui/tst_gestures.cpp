@@ -3,6 +3,7 @@
 #include "ui/grid_view.h"
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QtTest>
 
 #include <functional>
@@ -127,6 +128,8 @@ private slots:
     void slotBoxGestures();
     void keysPressTheLineButtons_data();
     void keysPressTheLineButtons();
+    void oneEscapeLeavesTheMenuBar_data();
+    void oneEscapeLeavesTheMenuBar();
 };
 
 void GesturesTest::panelFollowsTheActiveLine_data()
@@ -183,6 +186,14 @@ void GesturesTest::panelFollowsTheActiveLine_data()
     key("Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, 1);
     key("Ctrl+End", Qt::Key_End, Qt::ControlModifier, Lines);
     key("a letter finds its line", Qt::Key_C, {}, 3);
+    // The cursor on a marker cell: the letter still looks among the names.
+    for (const int col : {Marker, Name}) {
+        QTest::addRow("a letter from column %d", col) << Gesture([col](Screen& s) {
+            s.click(s.list, StartLine, col);
+            s.click(s.slotTable, 1, 1); // the click above refreshed the panel
+            QTest::keyClick(s.list, Qt::Key_H);
+        }) << 8 << true;
+    }
 }
 
 // Whatever moves the active line, the panel shows that line afterwards, and "C+" stores
@@ -346,6 +357,50 @@ void GesturesTest::keysPressTheLineButtons()
     QCOMPARE(QApplication::focusWidget(), s.list);
     QCOMPARE(p.txtNewName->text(), QStringLiteral("Mon essai"));
     QCOMPARE(p.sprCreat.activeRow(), StartLine);
+}
+
+void GesturesTest::oneEscapeLeavesTheMenuBar_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("menuKey");
+    for (const char* control : {"sprCreat", "txtNewName"}) {
+        QTest::addRow("%s, Alt+E", control) << control << int(Qt::Key_E);
+        QTest::addRow("%s, Alt+L", control) << control << int(Qt::Key_L);
+    }
+}
+
+// After a menu opened from the keyboard and one Esc, the next keys go to the control that
+// had the focus, not to the menu bar, where "L" would open the AutoMods and Return apply one.
+void GesturesTest::oneEscapeLeavesTheMenuBar()
+{
+    QFETCH(QString, control);
+    QFETCH(int, menuKey);
+    Screen s;
+    MainParts& p = s.parts();
+    QWidget* focused = s.window->findChild<QWidget*>(control);
+    QVERIFY(focused);
+    focused->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), focused);
+    const Grid table = p.sprCache;
+
+    QTest::keyClick(focused, Qt::Key(menuKey), Qt::AltModifier);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    // The window's own focus: the offscreen platform may leave the closed menu active.
+    QTRY_COMPARE(s.window->focusWidget(), focused);
+    QVERIFY(!s.window->menuBar()->hasFocus());
+
+    QTest::keyClick(s.window->focusWidget(), Qt::Key_L);
+    QTest::keyClick(s.window->focusWidget(), Qt::Key_Return);
+    QTest::qWait(50);
+    QVERIFY(!QApplication::activePopupWidget());
+    QVERIFY(s.dialogs.messages.empty()); // no AutoMod question
+    QCOMPARE(tableDifference(p.sprCache, table), QString());
+    if (focused == p.txtNewName)
+        QCOMPARE(p.txtNewName->text(), QStringLiteral("l"));
+    else
+        QCOMPARE(p.sprCreat.activeRow(), Names.indexOf("Lance") + 1);
 }
 
 QTEST_MAIN(GesturesTest)

@@ -1,14 +1,18 @@
 #include "support/window_harness.h"
+#include "tables/trait_layout.h"
 #include "ui/main_window.h"
 
 #include <QAccessible>
 #include <QAction>
+#include <QDir>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
@@ -40,6 +44,8 @@ private slots:
     void grids();
     void pictures();
     void screenReaders();
+    void fileDrop_data();
+    void fileDrop();
 
 private:
     QWidget* control(const QString& name) const;
@@ -396,29 +402,104 @@ void MainWindowTest::screenReaders()
         QCOMPARE(a->text(QAccessible::Name), name);
     }
 
+    // A line's marker cell is read as the line's name, and says when the line is stored.
     p.sprCreat.setRowCount(2);
+    p.sprCreat.setText(1, 2, QStringLiteral("Anneau"));
     p.sprCreat.setText(2, 2, QStringLiteral("Épée courte"));
+    p.sprCreat.setBackColor(2, 1, layout::MarkerColor);
+    const QStringList slotNames{"Tete1", "Cou"};
     p.sprValeurs.setRowCount(2);
     for (int j = 1; j <= 2; ++j) {
         p.sprValeurs.makeCheckBox(j, 1, QStringLiteral("Autorisation"), 0);
         p.sprValeurs.setText(j, 1, j == 1 ? QStringLiteral("1") : QStringLiteral("0"));
-        p.sprValeurs.setText(j, 2, QStringLiteral("Cou"));
+        p.sprValeurs.setText(j, 2, slotNames.at(j - 1));
     }
     QAccessibleTableInterface* list =
         QAccessible::queryAccessibleInterface(control("sprCreat"))->tableInterface();
     QVERIFY(list);
     QCOMPARE(list->rowCount(), 2);
-    QCOMPARE(list->cellAt(1, 1)->text(QAccessible::Name), QStringLiteral("Épée courte"));
+    for (int r = 0; r < 2; ++r) {
+        const QString name = p.sprCreat.text(r + 1, 2);
+        const QString described = r == 1 ? QStringLiteral("ligne validée") : QString();
+        for (int c = 0; c < 2; ++c)
+            QCOMPARE(list->cellAt(r, c)->text(QAccessible::Name), name);
+        QCOMPARE(list->cellAt(r, 0)->text(QAccessible::Description), described);
+        QCOMPARE(list->cellAt(r, 1)->text(QAccessible::Description), QString());
+    }
     QAccessibleTableInterface* slotTable =
         QAccessible::queryAccessibleInterface(control("sprValeurs"))->tableInterface();
     QVERIFY(slotTable);
-    QCOMPARE(slotTable->cellAt(1, 1)->text(QAccessible::Name), QStringLiteral("Cou"));
     for (int j = 1; j <= 2; ++j) {
+        QCOMPARE(slotTable->cellAt(j - 1, 1)->text(QAccessible::Name), slotNames.at(j - 1));
         QAccessibleInterface* box = slotTable->cellAt(j - 1, 0);
-        QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Autorisation"));
+        QCOMPARE(box->text(QAccessible::Name),
+                 slotNames.at(j - 1) + QStringLiteral(" : Autorisation"));
         QVERIFY(box->state().checkable);
         QCOMPARE(bool(box->state().checked), j == 1);
     }
+    // The box still shows its designed caption.
+    QCOMPARE(p.sprValeurs.checkBoxLabel(1, 1), QStringLiteral("Autorisation"));
+    QCOMPARE(m_window->sprValeursView()->model()->index(0, 0).data().toString(),
+             QStringLiteral("Autorisation"));
+}
+
+void MainWindowTest::fileDrop_data()
+{
+    QTest::addColumn<QStringList>("names"); // in the temporary folder; "/" ends a folder's
+    QTest::addColumn<QString>("target");    // the control it lands on
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("a file") << QStringList{"era_ARTRAITS.TXT"} << "client" << true;
+    QTest::newRow("a file on the path box") << QStringList{"copie.txt"} << "txtFichierExt" << true;
+    QTest::newRow("a file on the name box") << QStringList{"copie.txt"} << "txtNewName" << true;
+    QTest::newRow("two files") << QStringList{"a.txt", "b.txt"} << "client" << false;
+    QTest::newRow("a folder") << QStringList{"jeu/"} << "client" << false;
+    QTest::newRow("a folder on the name box") << QStringList{"jeu/"} << "txtNewName" << false;
+    QTest::newRow("a remote file")
+        << QStringList{"https://exemple.org/Artraits.txt"} << "client" << false;
+}
+
+// Taken as "..." takes a chosen file: the path box and the path only; anything else is
+// refused without a word, and leaves the boxes as they were.
+void MainWindowTest::fileDrop()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, target);
+    QFETCH(bool, taken);
+    MainParts& p = m_window->parts();
+    p.sFichier = QStringLiteral("/avant/Artraits.txt");
+    p.txtFichierExt->setText(p.sFichier);
+    p.txtNewName->setText(QStringLiteral("garde"));
+    QList<QUrl> urls;
+    for (const QString& name : names) {
+        if (name.startsWith(QLatin1String("https:"))) {
+            urls << QUrl(name);
+        } else if (name.endsWith(QLatin1Char('/'))) {
+            QVERIFY(QDir(m_harness->temp.path()).mkpath(name));
+            urls << QUrl::fromLocalFile(m_harness->temp.filePath(name.chopped(1)));
+        } else {
+            urls << QUrl::fromLocalFile(m_harness->writeBytes(name, "Artraits\r\n"));
+        }
+    }
+    QMimeData data;
+    data.setUrls(urls);
+    data.setText(urls.first().toString());
+    QWidget* on = control(target);
+    QVERIFY(on);
+    const QPoint at = on->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(on, &enter);
+    QCOMPARE(enter.isAccepted(), taken);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(on, &drop);
+
+    const QString expected = taken ? QDir::toNativeSeparators(urls.first().toLocalFile())
+                                   : QStringLiteral("/avant/Artraits.txt");
+    QCOMPARE(p.sFichier, expected);
+    QCOMPARE(p.txtFichierExt->text(), expected);
+    QCOMPARE(p.txtNewName->text(), QStringLiteral("garde"));
+    QVERIFY(m_harness->dialogs.messages.empty());
+    QVERIFY(m_harness->dialogs.fileTitles.isEmpty());
+    QCOMPARE(p.sprCache.rowCount(), 1); // nothing read
 }
 
 QTEST_MAIN(MainWindowTest)

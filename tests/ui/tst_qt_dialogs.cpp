@@ -219,33 +219,52 @@ void QtDialogsTest::fileDialog()
     QCOMPARE(dialogs.fileDialog(), dialog);
 }
 
-// A second filter entry the player can pick: the game's archives, whatever their letter case.
+// Filter entries the player can pick after the designed one: the game's archives whatever
+// their letter case, and any file. Each use starts on the designed one again.
 void QtDialogsTest::archiveFilter()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    for (const char* name : {"ARTRAITS.TXT", "DONNEES.LOD", "sons.lod", "lod.txt"}) {
+    for (const char* name : {"ARTRAITS.TXT", "DONNEES.LOD", "sons.lod", "lod.txt", "mod.PAC"}) {
         QFile f(dir.filePath(QString::fromLatin1(name)));
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
-    const QString archives = QStringLiteral("Archive du jeu (*.lod)");
-    const QString filter = QStringLiteral("Fichier Artraits.txt (Artraits.txt);;") + archives;
+    const QString designed = QStringLiteral("Fichier Artraits.txt (Artraits.txt)");
+    const QString archives = QStringLiteral("Archive du jeu (*.lod *.pac)");
+    const QString all = QStringLiteral("Tous les fichiers (*)");
+    const QString filter = designed + QStringLiteral(";;") + archives + QStringLiteral(";;") + all;
     QWidget parent;
     QtDialogs dialogs(&parent);
     QFileDialog* dialog = dialogs.fileDialog();
+    const QString title = QStringLiteral("Localisation du fichier à extraire...");
 
-    QStringList shownFilters, shown;
+    QStringList shownFilters, shownArchives, shownAll;
+    QString firstSelected, againSelected;
     bool inspected = false;
     whenModalShows([&](QWidget*) {
         inspected = true;
         shownFilters = dialog->nameFilters();
+        firstSelected = dialog->selectedNameFilter();
         dialog->selectNameFilter(archives);
-        shown = listedFiles(dialog, dir.path(), {"DONNEES.LOD", "sons.lod"});
+        shownArchives = listedFiles(dialog, dir.path(), {"DONNEES.LOD", "mod.PAC", "sons.lod"});
+        dialog->selectNameFilter(all);
+        shownAll = listedFiles(dialog, dir.path(),
+                               {"ARTRAITS.TXT", "DONNEES.LOD", "lod.txt", "mod.PAC", "sons.lod"});
     });
-    dialogs.openFile(QStringLiteral("Localisation du fichier à extraire..."), filter, dir.path());
+    dialogs.openFile(title, filter, dir.path());
     QVERIFY(inspected);
-    QCOMPARE(shownFilters, QStringList({"Fichier Artraits.txt (Artraits.txt)", archives}));
-    QCOMPARE(shown, QStringList({"DONNEES.LOD", "sons.lod"}));
+    QCOMPARE(shownFilters, QStringList({designed, archives, all}));
+    QCOMPARE(firstSelected, designed);
+    QCOMPARE(shownArchives, QStringList({"DONNEES.LOD", "mod.PAC", "sons.lod"}));
+    QCOMPARE(shownAll,
+             QStringList({"ARTRAITS.TXT", "DONNEES.LOD", "lod.txt", "mod.PAC", "sons.lod"}));
+
+    whenModalShows([&](QWidget*) {
+        againSelected = dialog->selectedNameFilter();
+        dialog->reject();
+    });
+    dialogs.openFile(title, filter, dir.path());
+    QCOMPARE(againSelected, designed);
 }
 
 // Handlers may call showDefault() on paths that never went busy, or go busy twice; the

@@ -10,6 +10,7 @@
 #
 # Leaves the work file as <output folder>/work_file.scp and screenshots beside it.
 set -uo pipefail
+. "$(dirname "$0")/../e2e/own_bus.sh"
 
 MODE=${1:?linux, wine or setup}
 PROGRAM=$(realpath "${2:?the program}")

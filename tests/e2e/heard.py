@@ -1,0 +1,49 @@
+#!/usr/bin/python3
+"""Presses keys with xdotool and prints what a screen reader hears meanwhile over AT-SPI,
+one event a line: "focus<TAB>name" for each object that takes the focus, and
+"checked<TAB>name<TAB>1 or 0" for each box ticked or cleared.
+
+    heard.py KEY...
+"""
+import subprocess
+import sys
+
+import pyatspi
+from gi.repository import GLib
+
+heard = []
+
+
+def name_of(source):
+    try:
+        return source.name
+    except Exception:  # the object may be gone already
+        return "(gone)"
+
+
+def on_focus(event):
+    if event.detail1 == 1:
+        heard.append(f"focus\t{name_of(event.source)}")
+
+
+def on_checked(event):
+    heard.append(f"checked\t{name_of(event.source)}\t{event.detail1}")
+
+
+def press():
+    subprocess.run(["xdotool", "key", *sys.argv[1:]], check=True)
+    return False
+
+
+def stop():
+    pyatspi.Registry.stop()
+    return False
+
+
+pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+pyatspi.Registry.registerEventListener(on_checked, "object:state-changed:checked")
+# Time for the registration to reach the program, then for its events to come.
+GLib.timeout_add(500, press)
+GLib.timeout_add(2000, stop)
+pyatspi.Registry.start()
+print("\n".join(heard))
