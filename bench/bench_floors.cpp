@@ -1,4 +1,4 @@
-// The two floors every reader is judged against, measured in the same run as the cases they
+// The floors every reader is judged against, measured in the same run as the cases they
 // judge. Rows end at CR LF only: a lone LF belongs to a quoted description.
 #include "bench_report.h"
 #include "bench_support.h"
@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <immintrin.h>
 
 using namespace gildrake::bench;
 
@@ -53,6 +55,46 @@ OffsetIndex indexOffsets(const char* data, std::size_t size)
     return index;
 }
 
+// The same index 64 bytes at a time: tabs and the LFs of CR LF pairs from AVX2 comparisons, the
+// set bits walked. What this processor can do at best.
+__attribute__((target("avx2"))) std::uint64_t bitsOf(__m256i lo, __m256i hi, char c)
+{
+    const __m256i v = _mm256_set1_epi8(c);
+    return std::uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, v)))) |
+           std::uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, v)))) << 32;
+}
+
+__attribute__((target("avx2"))) OffsetIndex indexOffsetsAvx2(const char* data, std::size_t size)
+{
+    OffsetIndex index;
+    index.fieldStarts.reserve(size / 8);
+    index.fieldStarts.push_back(0);
+    index.rowFirstFields.push_back(0);
+    std::size_t i = 0;
+    std::uint64_t carry = 0;
+    for (; i + 64 <= size; i += 64) {
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32));
+        const std::uint64_t tab = bitsOf(lo, hi, '\t');
+        const std::uint64_t cr = bitsOf(lo, hi, '\r');
+        const std::uint64_t rowEnd = bitsOf(lo, hi, '\n') & (cr << 1 | carry);
+        carry = cr >> 63;
+        for (std::uint64_t mask = tab | rowEnd; mask; mask &= mask - 1) {
+            const unsigned bit = unsigned(__builtin_ctzll(mask));
+            if ((rowEnd >> bit) & 1)
+                index.rowFirstFields.push_back(std::uint32_t(index.fieldStarts.size()));
+            index.fieldStarts.push_back(std::uint32_t(i + bit + 1));
+        }
+    }
+    for (; i < size; ++i) {
+        if (data[i] == '\n' && i > 0 && data[i - 1] == '\r')
+            index.rowFirstFields.push_back(std::uint32_t(index.fieldStarts.size()));
+        if (data[i] == '\t' || (data[i] == '\n' && i > 0 && data[i - 1] == '\r'))
+            index.fieldStarts.push_back(std::uint32_t(i + 1));
+    }
+    return index;
+}
+
 using StringTable = std::vector<std::vector<std::string>>;
 
 const char* rowEnd(const char* data, const char* from, const char* end)
@@ -88,6 +130,7 @@ double since(Clock::time_point start)
 }
 
 // Freeing what was built is not timed, as the subjects' destruction is not.
+template <OffsetIndex (*Index)(const char*, std::size_t)>
 void BM_FloorIndex(benchmark::State& state, Table t)
 {
     std::size_t rows = 0, fields = 0;
@@ -98,7 +141,7 @@ void BM_FloorIndex(benchmark::State& state, Table t)
             state.SkipWithError("cannot read the table");
             break;
         }
-        const OffsetIndex index = indexOffsets(file.data.get(), file.size);
+        const OffsetIndex index = Index(file.data.get(), file.size);
         benchmark::DoNotOptimize(index.fieldStarts.data());
         state.SetIterationTime(since(start));
         rows = index.rowFirstFields.size() - 1;
@@ -135,9 +178,14 @@ void BM_FloorStrings(benchmark::State& state, Table t)
     for (Table t : AllTables) {
         const auto unit = t == Table::Small ? benchmark::kMicrosecond : benchmark::kMillisecond;
         const std::string table = std::string("/") + tableName(t);
-        benchmark::RegisterBenchmark((IndexFloor + table).c_str(), BM_FloorIndex, t)
+        benchmark::RegisterBenchmark((IndexFloor + table).c_str(), BM_FloorIndex<indexOffsets>, t)
             ->Unit(unit)
             ->UseManualTime();
+        if (__builtin_cpu_supports("avx2"))
+            benchmark::RegisterBenchmark((Avx2Floor + table).c_str(),
+                                         BM_FloorIndex<indexOffsetsAvx2>, t)
+                ->Unit(unit)
+                ->UseManualTime();
         benchmark::RegisterBenchmark((StringFloor + table).c_str(), BM_FloorStrings, t)
             ->Unit(unit)
             ->UseManualTime();
