@@ -217,6 +217,9 @@ inline QList<BadArchive> badArchives()
          with(good, lod::sizeField(1), quint32(table.size() - 1)), E::SizeMismatch},
         {"a flipped byte makes the stream run long", flipped, E::SizeMismatch},
         {"stream cut short", with(good, lod::packedField(1), packed - 3), E::BadStream},
+        // No stream of that full size is so long: refused before 100 MiB are read.
+        {"packed size over what its full size allows", with(good, lod::packedField(1), 100u << 20),
+         E::SizeMismatch, packedAt + (qint64(100) << 20)},
         {"stream corrupt", badBlock, E::BadStream},
         {"stream checksum wrong", badChecksum, E::BadStream},
         {"no zlib header", noZlibHeader, E::BadStream},
