@@ -144,7 +144,7 @@ public:
         if (m_fieldStart == end && m_lastEventEndedRow)
             return true; // nothing after the last line end (or nothing at all)
         m_finalLineEnd = false;
-        if (!m_sink.field(m_fieldStart, end) || !m_sink.rowEnd())
+        if (!m_sink.field(m_fieldStart) || !m_sink.rowEnd(end))
             m_stopped = true;
         return true;
     }
@@ -168,7 +168,7 @@ private:
     bool endField(qint64 end, bool endsRow)
     {
         m_lastEventEndedRow = endsRow;
-        if (!m_sink.field(m_fieldStart, end) || (endsRow && !m_sink.rowEnd())) {
+        if (!m_sink.field(m_fieldStart) || (endsRow && !m_sink.rowEnd(end))) {
             m_stopped = true;
             return false;
         }
@@ -233,6 +233,9 @@ private:
         const __m256i lfs = _mm256_set1_epi8('\n');
         const __m256i crs = _mm256_set1_epi8('\r');
         quint64 carry = m_previousCr ? 1 : 0; // a CR that ended the block before
+        // Kept in registers through the loop, where the sink's stores cannot reach them.
+        qint64 fieldStart = m_fieldStart;
+        bool endedRow = m_lastEventEndedRow;
         for (; end - p >= 64; p += 64) {
             const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
             const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
@@ -243,12 +246,16 @@ private:
             const qint64 at = pos + (p - data);
             for (quint64 mask = tab | rowEnd; mask; mask &= mask - 1) {
                 const int i = __builtin_ctzll(mask);
-                const bool endsRow = (rowEnd >> i) & 1;
-                if (!endField(at + i - (endsRow ? 1 : 0), endsRow))
+                endedRow = (rowEnd >> i) & 1;
+                if (!m_sink.field(fieldStart) || (endedRow && !m_sink.rowEnd(at + i - 1))) {
+                    m_stopped = true;
                     return false;
-                m_fieldStart = at + i + 1;
+                }
+                fieldStart = at + i + 1;
             }
         }
+        m_fieldStart = fieldStart;
+        m_lastEventEndedRow = endedRow;
         return feedCrLfTail(data, p, size, pos);
     }
 #endif
@@ -347,7 +354,7 @@ struct Counter {
         return rowCount * RowCost + rowCount * cols * CellCost + cols * ColumnCost >
                tableBudget(fileSize, held);
     }
-    bool field(qint64, qint64)
+    bool field(qint64)
     {
         if (over(rows + 1, std::max(widest, ++fields))) {
             tooLarge = true;
@@ -355,7 +362,7 @@ struct Counter {
         }
         return true;
     }
-    bool rowEnd()
+    bool rowEnd(qint64)
     {
         widest = std::max(widest, fields);
         fields = 0;
@@ -378,20 +385,19 @@ public:
         m_limit = m_out + FieldBlock;
     }
 
-    bool field(qint64 begin, qint64 end)
+    bool field(qint64 begin)
     {
         if (m_out == m_limit && !nextBlock())
             return false;
         *m_out++ = quint32(begin);
-        m_lastEnd = end;
         return true;
     }
-    bool rowEnd()
+    bool rowEnd(qint64 end)
     {
         const size_t fields = size_t(m_out - m_starts.data());
         const qint64 count = qint64(fields - m_rowFirst);
         m_widest = std::max(m_widest, count);
-        m_rowEnds.push_back(quint32(m_lastEnd));
+        m_rowEnds.push_back(quint32(end));
         m_fieldCounts.push_back(int(count));
         m_rowFirst = fields;
         return (m_fieldCounts.size() % RowBlock) != 0 || fits(0);
@@ -465,7 +471,6 @@ private:
     std::vector<int> m_fieldCounts;
     size_t m_rowFirst = 0;
     qint64 m_widest = 0;
-    qint64 m_lastEnd = 0;
     bool m_tooLarge = false;
 };
 
