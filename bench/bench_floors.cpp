@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <immintrin.h>
-
 using namespace gildrake::bench;
 
 namespace
@@ -26,12 +24,6 @@ const char* find(const char* from, const char* end, char c)
 }
 
 // What any reader must at least do: find every tab and every row end.
-struct OffsetIndex {
-    std::vector<std::uint32_t> fieldStarts;
-    // Into fieldStarts; after a final CR LF the last one marks the end.
-    std::vector<std::uint32_t> rowFirstFields;
-};
-
 OffsetIndex indexOffsets(const char* data, std::size_t size)
 {
     const char* const end = data + size;
@@ -51,46 +43,6 @@ OffsetIndex indexOffsets(const char* data, std::size_t size)
             index.fieldStarts.push_back(std::uint32_t(lf + 1 - data));
         }
         lf = find(lf + 1, end, '\n');
-    }
-    return index;
-}
-
-// The same index 64 bytes at a time: tabs and the LFs of CR LF pairs from AVX2 comparisons, the
-// set bits walked. What this processor can do at best.
-__attribute__((target("avx2"))) std::uint64_t bitsOf(__m256i lo, __m256i hi, char c)
-{
-    const __m256i v = _mm256_set1_epi8(c);
-    return std::uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, v)))) |
-           std::uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, v)))) << 32;
-}
-
-__attribute__((target("avx2"))) OffsetIndex indexOffsetsAvx2(const char* data, std::size_t size)
-{
-    OffsetIndex index;
-    index.fieldStarts.reserve(size / 8);
-    index.fieldStarts.push_back(0);
-    index.rowFirstFields.push_back(0);
-    std::size_t i = 0;
-    std::uint64_t carry = 0;
-    for (; i + 64 <= size; i += 64) {
-        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
-        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32));
-        const std::uint64_t tab = bitsOf(lo, hi, '\t');
-        const std::uint64_t cr = bitsOf(lo, hi, '\r');
-        const std::uint64_t rowEnd = bitsOf(lo, hi, '\n') & (cr << 1 | carry);
-        carry = cr >> 63;
-        for (std::uint64_t mask = tab | rowEnd; mask; mask &= mask - 1) {
-            const unsigned bit = unsigned(__builtin_ctzll(mask));
-            if ((rowEnd >> bit) & 1)
-                index.rowFirstFields.push_back(std::uint32_t(index.fieldStarts.size()));
-            index.fieldStarts.push_back(std::uint32_t(i + bit + 1));
-        }
-    }
-    for (; i < size; ++i) {
-        if (data[i] == '\n' && i > 0 && data[i - 1] == '\r')
-            index.rowFirstFields.push_back(std::uint32_t(index.fieldStarts.size()));
-        if (data[i] == '\t' || (data[i] == '\n' && i > 0 && data[i - 1] == '\r'))
-            index.fieldStarts.push_back(std::uint32_t(i + 1));
     }
     return index;
 }
