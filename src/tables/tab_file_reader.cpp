@@ -491,11 +491,13 @@ bool cutInMemory(const char* d, qsizetype start, qsizetype n, bool crlf, CutPath
     return !cutter.stopped();
 }
 
-// About how many fields the bytes hold, from the separators of their first 64 KiB.
+// About how many fields the bytes hold, from the separators of their first 4 KiB.
 qint64 expectedFields(const char* d, qsizetype n)
 {
-    const qsizetype sample = std::min<qsizetype>(n, 64 * 1024);
-    const qint64 separators = std::count(d, d + sample, '\t') + std::count(d, d + sample, '\n');
+    const qsizetype sample = std::min<qsizetype>(n, 4096);
+    int separators = 0;
+    for (qsizetype i = 0; i < sample; ++i)
+        separators += (d[i] == '\t') | (d[i] == '\n');
     return sample ? (separators + 1) * n / sample + n / 1024 + 16 : 16;
 }
 
