@@ -201,6 +201,24 @@ QByteArray makeRealisticTable(int rows)
     return out;
 }
 
+QByteArray makeDenseTable(qint64 bytes)
+{
+    Random rnd(100);
+    QByteArray out = makeTraitTable(2);
+    out.reserve(bytes + 256);
+    const char cells[][3] = {"x", "12", "A", "ab", "T", "9 ", " ", "xx"};
+    while (out.size() < bytes) {
+        for (int c = 0; c < 23; ++c) {
+            if (c)
+                out += '\t';
+            out += cells[rnd.below(8)];
+        }
+        out += "\r\n";
+    }
+    out.truncate(out.lastIndexOf("\r\n", bytes - 2) + 2);
+    return out;
+}
+
 namespace
 {
 

@@ -56,6 +56,10 @@ const char* tableName(Table t);
 QByteArray makeTraitTable(int rows);
 QByteArray makeRealisticTable(int rows);
 
+// A dense table of `bytes`: the trait table's two header lines, then rows of 23 cells of one
+// or two characters, CR LF after every row.
+QByteArray makeDenseTable(qint64 bytes);
+
 // An edition's table of about `kilobytes` in its page (0: Windows-1250, 1: -1251, 2: -1252):
 // names of two words, a gold cost, 18 slots, a class and a description of a dozen words.
 QByteArray editionTable(int edition, int kilobytes);
