@@ -195,17 +195,20 @@ ArchivedTable inflateEntry(QIODevice& device, qint64 offset, qint64 packedSize, 
         return failure(ArchiveError::Unreadable, QStringLiteral("mémoire insuffisante"));
     QByteArray out(fullSize, Qt::Uninitialized);
     size_t produced = 0;
-    switch (libdeflate_zlib_decompress(inflater.get(), packed.constData(), size_t(packedSize),
-                                       out.data(), size_t(fullSize), &produced)) {
-    case LIBDEFLATE_SUCCESS:
-        if (qint64(produced) == fullSize)
-            return {ArchiveError::None, {}, out};
-        return failure(ArchiveError::SizeMismatch);
-    case LIBDEFLATE_INSUFFICIENT_SPACE: // more than the full size
-        return failure(ArchiveError::SizeMismatch);
-    default:
-        return failure(ArchiveError::BadStream);
-    }
+    if (libdeflate_zlib_decompress(inflater.get(), packed.constData(), size_t(packedSize),
+                                   out.data(), size_t(fullSize), &produced) == LIBDEFLATE_SUCCESS &&
+        qint64(produced) == fullSize)
+        return {ArchiveError::None, {}, out};
+    // A broken stream is judged as it streams by zlib, as when the entry is counted first:
+    // libdeflate may say it runs long before it finds it corrupt.
+    out = {};
+    QByteArray window(qMin(fullSize + 1, StreamChunk), Qt::Uninitialized);
+    errno = 0;
+    const Inflation streamed =
+        inflateInto(device, offset, packedSize, fullSize, window.data(), window.size(),
+                    [](const char*, qsizetype, qint64) { return true; });
+    return inflationFailure(
+        streamed.error == ArchiveError::None ? ArchiveError::SizeMismatch : streamed.error, device);
 }
 
 // An entry's compressed bytes as a source of pieces: each stream inflates them anew from the

@@ -223,6 +223,15 @@ inline QList<BadArchive> badArchives()
         {"stream corrupt", badBlock, E::BadStream},
         {"stream checksum wrong", badChecksum, E::BadStream},
         {"no zlib header", noZlibHeader, E::BadStream},
+        // Corrupt before its full size, in a match that a whole-buffer inflate finds too long
+        // first: still told as corrupt, as when the entry is counted as it streams.
+        {"corrupt match near the full size",
+         lodArchiveOfStream("artraits.txt",
+                            QByteArray::fromHex("78da732c2a294acc2c29e6e4e4e5f2cbcfe5f42f32e40c492d"
+                                                "4935e4e572cccb4b4d2ce5343430e0ace0e5725e2c48e534"
+                                                "35002a030078"),
+                            51),
+         E::BadStream},
     };
 }
 
