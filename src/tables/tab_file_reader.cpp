@@ -380,9 +380,9 @@ public:
     Collector(qint64 fileSize, qint64 held, qint64 expectedFields)
         : m_fileSize(fileSize), m_held(held)
     {
-        m_starts.resize(size_t(std::max<qint64>(expectedFields, FieldBlock)));
+        m_starts.resize(size_t(std::max<qint64>(expectedFields, 16)));
         m_out = m_starts.data();
-        m_limit = m_out + FieldBlock;
+        m_limit = m_out + std::min(FieldBlock, m_starts.size());
     }
 
     bool field(qint64 begin)
@@ -456,7 +456,7 @@ private:
             return false;
         const size_t used = size_t(m_out - m_starts.data());
         if (used == m_starts.size())
-            m_starts.resize(used + used / 2);
+            m_starts.resize(used + std::max<size_t>(used / 2, 1024));
         m_out = m_starts.data() + used;
         m_limit = m_out + std::min(FieldBlock, m_starts.size() - used);
         return true;
