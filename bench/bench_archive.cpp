@@ -14,6 +14,7 @@
 #include <QPixmap>
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 
 #include <chrono>
 #include <memory>
@@ -36,6 +37,9 @@ QByteArray readFile(const QString& path)
 struct Archive {
     QString path;
     qint64 size = 0;
+    qint64 entryOffset = 0; // the table's entry
+    qint64 packedSize = 0;
+    qint64 fullSize = 0;
 };
 
 const Archive& largeArchive()
@@ -45,7 +49,10 @@ const Archive& largeArchive()
             testing::lodArchive({{"h3sprite.def", QByteArray(200000, 's'), true},
                                  {"ARTRAITS.TXT", readFile(bench::tables().largePath), true},
                                  {"zelp.txt", QByteArray(5000, 'z'), true}});
-        Archive a{bench::tables().folder + "/donnees.lod", archived.size()};
+        Archive a{bench::tables().folder + "/donnees.lod", archived.size(),
+                  testing::le32At(archived, testing::lod::offsetField(1)),
+                  testing::le32At(archived, testing::lod::packedField(1)),
+                  testing::le32At(archived, testing::lod::sizeField(1))};
         QFile f(a.path);
         if (!f.open(QIODevice::WriteOnly) || f.write(archived) != archived.size())
             qFatal("cannot write %s", qPrintable(a.path));
@@ -97,6 +104,31 @@ void BM_ArchiveRead(benchmark::State& state)
     state.counters["ratio"] = double(archive.size) / double(bytes);
 }
 
+// The archive's floor: the entry's stream read from the file and inflated whole by libdeflate
+// into a fresh buffer.
+void BM_ArchiveInflateFloor(benchmark::State& state)
+{
+    const Archive& archive = largeArchive();
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    for (auto _ : state) {
+        QFile f(archive.path);
+        QByteArray packed(archive.packedSize, Qt::Uninitialized);
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(archive.entryOffset) ||
+            f.read(packed.data(), packed.size()) != packed.size()) {
+            state.SkipWithError("cannot read the archive");
+            break;
+        }
+        QByteArray out(archive.fullSize, Qt::Uninitialized);
+        size_t produced = 0;
+        if (libdeflate_zlib_decompress(inflater, packed.constData(), size_t(packed.size()),
+                                       out.data(), size_t(out.size()),
+                                       &produced) != LIBDEFLATE_SUCCESS)
+            state.SkipWithError("cannot inflate the entry");
+        benchmark::DoNotOptimize(out.data());
+    }
+    libdeflate_free_decompressor(inflater);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_ConstructFrom, loose_file, false)
@@ -106,3 +138,4 @@ BENCHMARK_CAPTURE(BM_ConstructFrom, compressed_archive, true)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(BM_ArchiveRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveInflateFloor)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 // What finding a table's page costs on top of reading it: tables of an edition's size in
 // three pages, read with the page given beside the same read with the page detected.
+#include "bench_support.h"
 #include "tables/code_page.h"
 #include "tables/code_page_detection.h"
 #include "tables/grid.h"
@@ -14,51 +15,12 @@ namespace
 
 using namespace gildrake;
 
-struct Edition {
-    CodePage page;
-    const char* words[8];
-};
-
-const Edition Editions[] = {
-    {CodePage::Windows1250,
-     {"Hełm", "Świtu", "Miecz", "Żaru", "Pierścień", "Łowcy", "Różdżka", "Księżyca"}},
-    {CodePage::Windows1251,
-     {"Меч", "Рассвета", "Шлем", "Зари", "Кольцо", "Силы", "Щит", "Охотника"}},
-    {CodePage::Windows1252,
-     {"Épée", "l'Aube", "Heaume", "Brasier", "Anneau", "Éternel", "Bâton", "Célérité"}},
-};
-
-// An edition's table of about `kilobytes`: names of two words, a gold cost, 18 slots, a
-// class and a description of a dozen words, CR LF after every row.
-QByteArray editionTable(const Edition& e, int kilobytes)
-{
-    QByteArray out = "Table\r\nNom\tOr";
-    for (int s = 0; s < 18; ++s)
-        out += "\tS" + QByteArray::number(s);
-    out += "\tClasse\tDescription\r\n";
-    for (int row = 0; out.size() < kilobytes * 1024; ++row) {
-        QString name = QString::fromUtf8(e.words[row % 8]) + u' ' +
-                       QString::fromUtf8(e.words[(row * 3 + 1) % 8]);
-        QString description;
-        for (int w = 0; w < 12; ++w)
-            description += QString::fromUtf8(e.words[(row + w * 5) % 8]) + u' ';
-        codec::append(e.page, name, out);
-        out += '\t' + QByteArray::number(500 + row * 25);
-        for (int s = 0; s < 18; ++s)
-            out += (row + s) % 3 ? "\t" : "\tx";
-        out += "\tT\t";
-        codec::append(e.page, description, out);
-        out += "\r\n";
-    }
-    return out;
-}
-
 void BM_DetectPage(benchmark::State& state, int edition, int kilobytes)
 {
-    const QByteArray bytes = editionTable(Editions[edition], kilobytes);
+    const QByteArray bytes = bench::editionTable(edition, kilobytes);
     for (auto _ : state) {
         const CodePage page = detectSingleBytePage(nonAsciiFields(bytes, MaxDetectionSample));
-        if (page != Editions[edition].page)
+        if (page != bench::editionPage(edition))
             state.SkipWithError("wrong page");
         benchmark::DoNotOptimize(page);
     }
@@ -66,20 +28,20 @@ void BM_DetectPage(benchmark::State& state, int edition, int kilobytes)
 
 void BM_ReadPageGiven(benchmark::State& state, int edition, int kilobytes)
 {
-    const QByteArray bytes = editionTable(Editions[edition], kilobytes);
+    const QByteArray bytes = bench::editionTable(edition, kilobytes);
     for (auto _ : state) {
         Grid g;
-        benchmark::DoNotOptimize(g.loadBytes(bytes, Editions[edition].page).ok());
+        benchmark::DoNotOptimize(g.loadBytes(bytes, bench::editionPage(edition)).ok());
     }
 }
 
 void BM_ReadPageDetected(benchmark::State& state, int edition, int kilobytes)
 {
-    const QByteArray bytes = editionTable(Editions[edition], kilobytes);
+    const QByteArray bytes = bench::editionTable(edition, kilobytes);
     for (auto _ : state) {
         Grid g;
         benchmark::DoNotOptimize(g.loadBytes(bytes).ok());
-        if (g.codePage() != Editions[edition].page)
+        if (g.codePage() != bench::editionPage(edition))
             state.SkipWithError("wrong page");
     }
 }

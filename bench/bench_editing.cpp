@@ -3,13 +3,16 @@
 #include "editing/construction.h"
 #include "editing/line_store.h"
 #include "editing/panel.h"
+#include "tables/text_codec.h"
 #include "ui/grid_view.h"
 #include "ui/main_window.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QFile>
 #include <QPixmap>
 #include <QStringList>
+#include <QTableView>
 
 #include <benchmark/benchmark.h>
 
@@ -92,6 +95,71 @@ void BM_Construction(benchmark::State& state, bench::Table t)
     state.counters["rows"] = s.parts().sprCreat.rowCount();
 }
 
+// The plain peer of the list: the file's rows in a model over the AVX2 offset index, each cell
+// decoded when it is shown.
+class IndexModel : public QAbstractTableModel
+{
+public:
+    void reset(bench::FileBytes file, bench::OffsetIndex index)
+    {
+        beginResetModel();
+        m_file = std::move(file);
+        m_index = std::move(index);
+        const auto& first = m_index.rowFirstFields;
+        m_columns = first.size() > 2 ? int(first[2] - first[1]) : 1; // the header line's
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& = {}) const override
+    {
+        return int(m_index.rowFirstFields.size()) - 1;
+    }
+    int columnCount(const QModelIndex& = {}) const override { return m_columns; }
+    QVariant data(const QModelIndex& at, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        const std::uint32_t first = m_index.rowFirstFields[size_t(at.row())];
+        const std::uint32_t next = m_index.rowFirstFields[size_t(at.row()) + 1];
+        const std::uint32_t field = first + std::uint32_t(at.column());
+        if (field >= next)
+            return QString();
+        const std::uint32_t begin = m_index.fieldStarts[field];
+        const std::uint32_t end = m_index.fieldStarts[field + 1] - (field + 1 < next ? 1 : 2);
+        return codec::decode(CodePage::Windows1252, m_file.data.get() + begin,
+                             qsizetype(end - begin));
+    }
+
+private:
+    bench::FileBytes m_file;
+    bench::OffsetIndex m_index;
+    int m_columns = 1;
+};
+
+// Click to painted for that peer: read, index, one window of a QTableView the size of the
+// program's list.
+void BM_TableViewPeer(benchmark::State& state, bench::Table t)
+{
+    const QSize listSize = Session(bench::tablePath(t)).window->sprCreatView()->size();
+    IndexModel model;
+    QTableView view;
+    view.setModel(&model);
+    view.resize(listSize);
+    view.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        bench::FileBytes file = bench::readFile(bench::tablePath(t));
+        bench::OffsetIndex index = bench::indexOffsetsAvx2(file.data.get(), file.size);
+        model.reset(std::move(file), std::move(index));
+        QApplication::processEvents();
+        QPixmap shot = view.viewport()->grab();
+        benchmark::DoNotOptimize(shot.cacheKey());
+        state.SetIterationTime(since(start));
+    }
+    bench::judgeAgainstFloors(state, t, false);
+    state.counters["rows"] = model.rowCount();
+}
+
 // The selected line jumps through the table, as a user clicking around the list.
 int nextRow(MainParts& p, int& row)
 {
@@ -145,17 +213,24 @@ void BM_Minus(benchmark::State& state, bool wide)
     }
 }
 
-} // namespace
-
-BENCHMARK_CAPTURE(BM_Construction, small, bench::Table::Small)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
-BENCHMARK_CAPTURE(BM_Construction, large, bench::Table::Large)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
 BENCHMARK_CAPTURE(BM_Construction, realistic, bench::Table::Realistic)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
+[[maybe_unused]] const bool registered = [] {
+    for (bench::Table t : {bench::Table::Small, bench::Table::Edition30, bench::Table::Edition75,
+                           bench::Table::Large}) {
+        const std::string table = std::string("/") + bench::tableName(t);
+        benchmark::RegisterBenchmark(("BM_Construction" + table).c_str(), BM_Construction, t)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
+        benchmark::RegisterBenchmark(("BM_TableViewPeer" + table).c_str(), BM_TableViewPeer, t)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
+    }
+    return true;
+}();
+} // namespace
+
 BENCHMARK_CAPTURE(BM_ListClick, large, false)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK_CAPTURE(BM_Plus, large, false)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK_CAPTURE(BM_Minus, large, false)->Unit(benchmark::kMicrosecond)->UseManualTime();

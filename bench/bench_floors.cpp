@@ -1,4 +1,4 @@
-// The two floors every reader is judged against, measured in the same run as the cases they
+// The floors every reader is judged against, measured in the same run as the cases they
 // judge. Rows end at CR LF only: a lone LF belongs to a quoted description.
 #include "bench_report.h"
 #include "bench_support.h"
@@ -24,12 +24,6 @@ const char* find(const char* from, const char* end, char c)
 }
 
 // What any reader must at least do: find every tab and every row end.
-struct OffsetIndex {
-    std::vector<std::uint32_t> fieldStarts;
-    // Into fieldStarts; after a final CR LF the last one marks the end.
-    std::vector<std::uint32_t> rowFirstFields;
-};
-
 OffsetIndex indexOffsets(const char* data, std::size_t size)
 {
     const char* const end = data + size;
@@ -88,6 +82,7 @@ double since(Clock::time_point start)
 }
 
 // Freeing what was built is not timed, as the subjects' destruction is not.
+template <OffsetIndex (*Index)(const char*, std::size_t)>
 void BM_FloorIndex(benchmark::State& state, Table t)
 {
     std::size_t rows = 0, fields = 0;
@@ -98,7 +93,7 @@ void BM_FloorIndex(benchmark::State& state, Table t)
             state.SkipWithError("cannot read the table");
             break;
         }
-        const OffsetIndex index = indexOffsets(file.data.get(), file.size);
+        const OffsetIndex index = Index(file.data.get(), file.size);
         benchmark::DoNotOptimize(index.fieldStarts.data());
         state.SetIterationTime(since(start));
         rows = index.rowFirstFields.size() - 1;
@@ -135,9 +130,14 @@ void BM_FloorStrings(benchmark::State& state, Table t)
     for (Table t : AllTables) {
         const auto unit = t == Table::Small ? benchmark::kMicrosecond : benchmark::kMillisecond;
         const std::string table = std::string("/") + tableName(t);
-        benchmark::RegisterBenchmark((IndexFloor + table).c_str(), BM_FloorIndex, t)
+        benchmark::RegisterBenchmark((IndexFloor + table).c_str(), BM_FloorIndex<indexOffsets>, t)
             ->Unit(unit)
             ->UseManualTime();
+        if (__builtin_cpu_supports("avx2"))
+            benchmark::RegisterBenchmark((Avx2Floor + table).c_str(),
+                                         BM_FloorIndex<indexOffsetsAvx2>, t)
+                ->Unit(unit)
+                ->UseManualTime();
         benchmark::RegisterBenchmark((StringFloor + table).c_str(), BM_FloorStrings, t)
             ->Unit(unit)
             ->UseManualTime();

@@ -52,7 +52,8 @@ int tableOrder(const std::string& name)
 bool isFloor(const std::string& name)
 {
     return name.starts_with(std::string(IndexFloor) + '/') ||
-           name.starts_with(std::string(StringFloor) + '/');
+           name.starts_with(std::string(StringFloor) + '/') ||
+           name.starts_with(std::string(Avx2Floor) + '/');
 }
 
 } // namespace
@@ -90,12 +91,14 @@ void FloorTableReporter::ReportRuns(const std::vector<Run>& reports)
 void FloorTableReporter::Finalize()
 {
     ConsoleReporter::Finalize();
-    std::map<std::string, double> indexFloor, stringFloor;
+    std::map<std::string, double> indexFloor, stringFloor, avx2Floor;
     for (const auto& [name, c] : m_cases) {
         if (name == std::string(IndexFloor) + '/' + c.table)
             indexFloor[c.table] = median(c.seconds);
         if (name == std::string(StringFloor) + '/' + c.table)
             stringFloor[c.table] = median(c.seconds);
+        if (name == std::string(Avx2Floor) + '/' + c.table)
+            avx2Floor[c.table] = median(c.seconds);
     }
 
     std::vector<const decltype(m_cases)::value_type*> order;
@@ -115,9 +118,9 @@ void FloorTableReporter::Finalize()
     out << "\nMedians of each case's repetitions; the floors are cases of this run, measured on "
            "the same table.\n";
     char line[256];
-    std::snprintf(line, sizeof line, "%-*s  %-9s  %10s  %10s  %10s  %4s  %8s  %9s  %9s\n",
+    std::snprintf(line, sizeof line, "%-*s  %-9s  %10s  %10s  %10s  %4s  %8s  %9s  %9s  %9s\n",
                   int(width), "case", "table", "median", "min", "max", "reps", "MB/s", "x index",
-                  "x strings");
+                  "x strings", "x avx2");
     out << line;
     for (auto* entry : order) {
         const auto& [name, c] = *entry;
@@ -138,11 +141,11 @@ void FloorTableReporter::Finalize()
             const auto it = floors.find(c.table);
             return it == floors.end() ? 0.0 : it->second;
         };
-        std::snprintf(line, sizeof line, "%-*s  %-9s  %10s  %10s  %10s  %4zu  %8s  %9s  %9s\n",
-                      int(width), name.c_str(), c.table.c_str(), duration(mid).c_str(),
-                      duration(*lo).c_str(), duration(*hi).c_str(), c.seconds.size(), rate,
-                      ratio(mid, floorOf(indexFloor)).c_str(),
-                      ratio(mid, floorOf(stringFloor)).c_str());
+        std::snprintf(
+            line, sizeof line, "%-*s  %-9s  %10s  %10s  %10s  %4zu  %8s  %9s  %9s  %9s\n",
+            int(width), name.c_str(), c.table.c_str(), duration(mid).c_str(), duration(*lo).c_str(),
+            duration(*hi).c_str(), c.seconds.size(), rate, ratio(mid, floorOf(indexFloor)).c_str(),
+            ratio(mid, floorOf(stringFloor)).c_str(), ratio(mid, floorOf(avx2Floor)).c_str());
         out << line;
     }
 }

@@ -12,9 +12,10 @@ namespace gildrake::bench
 // The floor cases are named "<floor>/<table>".
 inline constexpr char IndexFloor[] = "BM_FloorIndex";
 inline constexpr char StringFloor[] = "BM_FloorStrings";
+inline constexpr char Avx2Floor[] = "BM_FloorIndexAvx2";
 
 // The console output, then, once every case ran, one table: each case's median over its
-// repetitions beside its ratios to the two floors measured on the same table in this run.
+// repetitions beside its ratios to the three floors measured on the same table in this run.
 class FloorTableReporter : public benchmark::ConsoleReporter
 {
 public:

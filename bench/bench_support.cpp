@@ -1,7 +1,11 @@
 #include "bench_support.h"
 
+#include "tables/text_codec.h"
+
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <immintrin.h>
 
 #include <cerrno>
 #include <cstring>
@@ -197,6 +201,116 @@ QByteArray makeRealisticTable(int rows)
     return out;
 }
 
+QByteArray makeDenseTable(qint64 bytes)
+{
+    Random rnd(100);
+    QByteArray out = makeTraitTable(2);
+    out.reserve(bytes + 256);
+    const char cells[][3] = {"x", "12", "A", "ab", "T", "9 ", " ", "xx"};
+    while (out.size() < bytes) {
+        for (int c = 0; c < 23; ++c) {
+            if (c)
+                out += '\t';
+            out += cells[rnd.below(8)];
+        }
+        out += "\r\n";
+    }
+    out.truncate(out.lastIndexOf("\r\n", bytes - 2) + 2);
+    return out;
+}
+
+namespace
+{
+
+struct Edition {
+    CodePage page;
+    const char* words[8];
+};
+
+const Edition Editions[] = {
+    {CodePage::Windows1250,
+     {"Hełm", "Świtu", "Miecz", "Żaru", "Pierścień", "Łowcy", "Różdżka", "Księżyca"}},
+    {CodePage::Windows1251,
+     {"Меч", "Рассвета", "Шлем", "Зари", "Кольцо", "Силы", "Щит", "Охотника"}},
+    {CodePage::Windows1252,
+     {"Épée", "l'Aube", "Heaume", "Brasier", "Anneau", "Éternel", "Bâton", "Célérité"}},
+};
+
+} // namespace
+
+CodePage editionPage(int edition)
+{
+    return Editions[edition].page;
+}
+
+QByteArray editionTable(int edition, int kilobytes)
+{
+    const Edition& e = Editions[edition];
+    QByteArray out = "Table\r\nNom\tOr";
+    for (int s = 0; s < 18; ++s)
+        out += "\tS" + QByteArray::number(s);
+    out += "\tClasse\tDescription\r\n";
+    for (int row = 0; out.size() < kilobytes * 1024; ++row) {
+        QString name = QString::fromUtf8(e.words[row % 8]) + u' ' +
+                       QString::fromUtf8(e.words[(row * 3 + 1) % 8]);
+        QString description;
+        for (int w = 0; w < 12; ++w)
+            description += QString::fromUtf8(e.words[(row + w * 5) % 8]) + u' ';
+        codec::append(e.page, name, out);
+        out += '\t' + QByteArray::number(500 + row * 25);
+        for (int s = 0; s < 18; ++s)
+            out += (row + s) % 3 ? "\t" : "\tx";
+        out += "\tT\t";
+        codec::append(e.page, description, out);
+        out += "\r\n";
+    }
+    return out;
+}
+
+namespace
+{
+
+__attribute__((target("avx2"))) std::uint64_t bitsOf(__m256i lo, __m256i hi, char c)
+{
+    const __m256i v = _mm256_set1_epi8(c);
+    return std::uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, v)))) |
+           std::uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, v)))) << 32;
+}
+
+} // namespace
+
+__attribute__((target("avx2"))) OffsetIndex indexOffsetsAvx2(const char* data, std::size_t size)
+{
+    OffsetIndex index;
+    index.fieldStarts.reserve(size / 8);
+    index.fieldStarts.push_back(0);
+    index.rowFirstFields.push_back(0);
+    std::size_t i = 0;
+    std::uint64_t carry = 0;
+    for (; i + 64 <= size; i += 64) {
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32));
+        const std::uint64_t tab = bitsOf(lo, hi, '\t');
+        const std::uint64_t cr = bitsOf(lo, hi, '\r');
+        const std::uint64_t rowEnd = bitsOf(lo, hi, '\n') & (cr << 1 | carry);
+        carry = cr >> 63;
+        for (std::uint64_t mask = tab | rowEnd; mask; mask &= mask - 1) {
+            const unsigned bit = unsigned(__builtin_ctzll(mask));
+            if ((rowEnd >> bit) & 1)
+                index.rowFirstFields.push_back(std::uint32_t(index.fieldStarts.size()));
+            index.fieldStarts.push_back(std::uint32_t(i + bit + 1));
+        }
+    }
+    for (; i < size; ++i) {
+        const bool rowEnd = data[i] == '\n' && i > 0 && data[i - 1] == '\r';
+        if (rowEnd)
+            index.rowFirstFields.push_back(std::uint32_t(index.fieldStarts.size()));
+        if (rowEnd || data[i] == '\t')
+            index.fieldStarts.push_back(std::uint32_t(i + 1));
+    }
+    return index;
+}
+
 const Tables& tables()
 {
     static QTemporaryDir dir;
@@ -206,10 +320,12 @@ const Tables& tables()
         t.largePath = dir.filePath("Artraits.txt");
         t.realisticPath = dir.filePath("realiste_Artraits.txt");
         t.smallPath = dir.filePath("petit_Artraits.txt");
+        t.edition30Path = dir.filePath("edition30_Artraits.txt");
+        t.edition75Path = dir.filePath("edition75_Artraits.txt");
         const std::pair<QString, QByteArray> files[] = {
-            {t.largePath, makeTraitTable(32766)},
-            {t.realisticPath, makeRealisticTable(32766)},
-            {t.smallPath, makeTraitTable(150)},
+            {t.largePath, makeTraitTable(32766)},   {t.realisticPath, makeRealisticTable(32766)},
+            {t.smallPath, makeTraitTable(150)},     {t.edition30Path, editionTable(2, 30)},
+            {t.edition75Path, editionTable(2, 75)},
         };
         for (const auto& [path, bytes] : files) {
             QFile f(path);
@@ -219,6 +335,8 @@ const Tables& tables()
         t.largeSize = QFile(t.largePath).size();
         t.realisticSize = QFile(t.realisticPath).size();
         t.smallSize = QFile(t.smallPath).size();
+        t.edition30Size = QFile(t.edition30Path).size();
+        t.edition75Size = QFile(t.edition75Path).size();
         return t;
     }();
     return t;
@@ -231,6 +349,10 @@ const QString& tablePath(Table t)
         return tables().largePath;
     case Table::Realistic:
         return tables().realisticPath;
+    case Table::Edition30:
+        return tables().edition30Path;
+    case Table::Edition75:
+        return tables().edition75Path;
     case Table::Small:
         break;
     }
@@ -244,6 +366,10 @@ qint64 tableSize(Table t)
         return tables().largeSize;
     case Table::Realistic:
         return tables().realisticSize;
+    case Table::Edition30:
+        return tables().edition30Size;
+    case Table::Edition75:
+        return tables().edition75Size;
     case Table::Small:
         break;
     }
@@ -257,6 +383,10 @@ const char* tableName(Table t)
         return "large";
     case Table::Realistic:
         return "realistic";
+    case Table::Edition30:
+        return "30KB";
+    case Table::Edition75:
+        return "75KB";
     case Table::Small:
         break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editing/seams.h"
+#include "tables/code_page.h"
 
 #include <QByteArray>
 #include <QString>
@@ -8,7 +9,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace gildrake::bench
 {
@@ -29,16 +32,21 @@ struct Tables {
     QString largePath;     // 32,766 rows, 23 columns, ~300-character descriptions, several LFs
     QString realisticPath; // 32,766 rows, 22 columns, 60-200-character descriptions, 5% one LF
     QString smallPath;     // 150 rows of the large table's kind
-    QString folder;        // for files a benchmark writes
+    QString edition30Path; // an edition's table of 30 KB in Windows-1252, and one of 75 KB
+    QString edition75Path;
+    QString folder; // for files a benchmark writes
     qint64 largeSize = 0;
     qint64 realisticSize = 0;
     qint64 smallSize = 0;
+    qint64 edition30Size = 0;
+    qint64 edition75Size = 0;
 };
 const Tables& tables();
 
 // Each table is judged against the floors measured on it.
-enum class Table { Large, Realistic, Small };
-constexpr Table AllTables[] = {Table::Large, Table::Realistic, Table::Small};
+enum class Table { Large, Realistic, Small, Edition30, Edition75 };
+constexpr Table AllTables[] = {Table::Large, Table::Realistic, Table::Small, Table::Edition30,
+                               Table::Edition75};
 const QString& tablePath(Table t);
 qint64 tableSize(Table t);
 const char* tableName(Table t);
@@ -47,6 +55,24 @@ const char* tableName(Table t);
 // Windows-1252, CR LF after every row, lone LFs only inside quoted descriptions.
 QByteArray makeTraitTable(int rows);
 QByteArray makeRealisticTable(int rows);
+
+// A dense table of `bytes`: the trait table's two header lines, then rows of 23 cells of one
+// or two characters, CR LF after every row.
+QByteArray makeDenseTable(qint64 bytes);
+
+// An edition's table of about `kilobytes` in its page (0: Windows-1250, 1: -1251, 2: -1252):
+// names of two words, a gold cost, 18 slots, a class and a description of a dozen words.
+QByteArray editionTable(int edition, int kilobytes);
+CodePage editionPage(int edition);
+
+// Where every field starts and where every row's fields begin, found 64 bytes at a time with
+// AVX2: what this processor can do at best. Rows end at CR LF only.
+struct OffsetIndex {
+    std::vector<std::uint32_t> fieldStarts;
+    // Into fieldStarts; after a final CR LF the last one marks the end.
+    std::vector<std::uint32_t> rowFirstFields;
+};
+OffsetIndex indexOffsetsAvx2(const char* data, std::size_t size);
 
 // Marks a case as work on the whole of table `t`: the final table prints its ratios to the
 // floors measured on `t` in the same run. `countBytes` adds the MB/s.

@@ -2,6 +2,7 @@
 //
 //   gildrake_memory_probe           the 32,766-row table
 //   gildrake_memory_probe --cases   every shape memory must stay bounded for, one line each
+//   gildrake_memory_probe --edited  a dense 100 MiB table, constructed, AutoModded and saved
 //   gildrake_memory_probe FILE      FILE alone (with a label to print, if given)
 //
 // Each file is measured in a fresh process of its own, so that writing it does not count
@@ -10,11 +11,14 @@
 #include "bench_support.h"
 #include "editing/construction.h"
 #include "editing/main_parts.h"
+#include "files/automods.h"
+#include "files/work_file.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -56,7 +60,7 @@ bool restartPeak()
     return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
-int measure(const QString& path, const QString& label)
+int measure(const QString& path, const QString& label, bool edited)
 {
     RecordingDialogs dialogs;
     gildrake::MainWindow window(&dialogs);
@@ -72,6 +76,14 @@ int measure(const QString& path, const QString& label)
     gildrake::cmdConstruct_Click(window.parts());
     QApplication::processEvents();
     window.grab(); // painted, as the user sees it
+    QTemporaryDir workFolder;
+    if (edited) {
+        gildrake::mnu_01_1_Click(window.parts()); // the ambidexterity AutoMod
+        window.parts().workFolder.path = workFolder.path();
+        window.parts().txtNewName->setText(QStringLiteral("Mesure"));
+        gildrake::cmdCreer_Click(window.parts());
+        QApplication::processEvents();
+    }
     const long peak = statusKb("VmHWM:");
 
     const double mib = 1024.0 * 1024.0;
@@ -81,14 +93,34 @@ int measure(const QString& path, const QString& label)
         "%-24s file %.1f MiB; empty window %.1f MiB; peak %.1f MiB; above the window %.1f MiB "
         "= %.2fx the file (limit %.1f MiB); %d list rows%s%s\n",
         qPrintable(label), fileMb, double(before) / 1024.0, double(peak) / 1024.0, aboveMb,
-        aboveMb / fileMb, 4 * fileMb + 32, window.parts().sprCreat.rowCount(),
-        dialogs.last.isEmpty() ? "" : "; refused: ", qPrintable(dialogs.last));
+        aboveMb / fileMb, edited ? 2 * fileMb + 32 : 4 * fileMb + 32,
+        window.parts().sprCreat.rowCount(),
+        dialogs.last.isEmpty() ? ""
+        : edited               ? "; last message: "
+                               : "; refused: ",
+        qPrintable(dialogs.last));
     return 0;
 }
 
-int measureInFreshProcess(const QString& path, const QString& label)
+int measureInFreshProcess(const QString& path, const QString& label, bool edited = false)
 {
-    return QProcess::execute(QCoreApplication::applicationFilePath(), {path, label});
+    QStringList args{path, label};
+    if (edited)
+        args << QStringLiteral("--edited");
+    return QProcess::execute(QCoreApplication::applicationFilePath(), args);
+}
+
+// The dense table after the ambidexterity AutoMod and a save.
+int measureEdited()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Artraits.txt"));
+    QFile f(path);
+    const QByteArray bytes = gildrake::bench::makeDenseTable(100LL * 1024 * 1024);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return 1;
+    f.close();
+    return measureInFreshProcess(path, QStringLiteral("dense 100 MiB, edited"), true);
 }
 
 // Trait-table rows, the two header lines included, until the file holds `bytes`.
@@ -187,5 +219,8 @@ int main(int argc, char** argv)
                                      QStringLiteral("32,766-row table"));
     if (arg == QLatin1String("--cases"))
         return measureCases();
-    return measure(arg, argc > 2 ? QString::fromLocal8Bit(argv[2]) : QFileInfo(arg).fileName());
+    if (arg == QLatin1String("--edited"))
+        return measureEdited();
+    return measure(arg, argc > 2 ? QString::fromLocal8Bit(argv[2]) : QFileInfo(arg).fileName(),
+                   argc > 3 && QByteArrayView(argv[3]) == "--edited");
 }

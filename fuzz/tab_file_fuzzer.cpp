@@ -1,6 +1,7 @@
 // Arbitrary bytes through the tab-file reader and writer: nothing crashes, and whatever the
 // writer accepts reads back cell for cell in the code page it was saved in.
 #include "tables/grid.h"
+#include "tables/tab_file_reader.h"
 
 #include <QBuffer>
 
@@ -54,6 +55,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (page && g.codePage() != *page && !gildrake::isUtf16(g.codePage()))
         failure("given page not kept");
 
+    // Every way of cutting gives the same table.
+    {
+        const gildrake::ReadTable best = gildrake::readTable(bytes, page);
+        for (auto path : {gildrake::CutPath::Plain, gildrake::CutPath::Sse2}) {
+            if (!gildrake::cutPathAvailable(path))
+                continue;
+            const gildrake::ReadTable read = gildrake::readTable(bytes, page, path);
+            if (read.result.kind != best.result.kind || !read.table || !best.table)
+                failure("cut paths disagree on the outcome");
+            const gildrake::ParsedTable &a = *best.table, &b = *read.table;
+            if (a.rows != b.rows || a.columns != b.columns || a.starts != b.starts ||
+                a.rowEnds != b.rowEnds || a.fieldCounts != b.fieldCounts ||
+                a.form.crlf != b.form.crlf || a.form.finalLineEnd != b.form.finalLineEnd ||
+                a.form.page != b.form.page)
+                failure("cut paths disagree on the table");
+        }
+    }
     // Counted in small pieces, as a large file is before it is read, the shape is the same.
     {
         QByteArray copy = bytes;

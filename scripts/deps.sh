@@ -1,14 +1,14 @@
 # Sourced by scripts/run and scripts/test: installs the Debian packages the build needs,
 # and does nothing when they are all there already.
 GILDRAKE_PACKAGES="cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev zlib1g-dev
-  libuchardet-dev libbenchmark-dev clang libclang-rt-14-dev clang-format fonts-dejavu-core fonts-liberation
+  libuchardet-dev libdeflate-dev libbenchmark-dev clang libclang-rt-14-dev clang-format fonts-dejavu-core fonts-liberation
   qt6-translations-l10n
   xvfb xauth xdotool imagemagick openbox x11-utils xclip
   dbus at-spi2-core python3-pyatspi
   dpkg-dev appstream desktop-file-utils lintian"
 
 # What scripts/build-windows needs beyond them: the cross compiler, Wine for the tests,
-# NSIS for the installer, and the sources of Debian's Qt and uchardet (apt-get source).
+# NSIS for the installer, and the sources of Debian's Qt, uchardet and libdeflate (apt-get source).
 GILDRAKE_WINDOWS_PACKAGES="mingw-w64 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
   nsis zip dpkg-dev xz-utils qt6-base-dev-tools qt6-translations-l10n fonts-liberation"
 

@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace gildrake
@@ -126,10 +128,10 @@ struct Inflation {
 };
 
 // Inflates an entry's stream into `window` and hands each stretch that comes out to take,
-// with its position in the inflated bytes. With `reuse` each stretch overwrites the last, so
-// that the entry passes through a window of any size; else the window fills up in turn.
+// with its position in the inflated bytes. Each stretch overwrites the last, so that the entry
+// passes through a window of any size.
 Inflation inflateInto(QIODevice& device, qint64 offset, qint64 packedSize, qint64 fullSize,
-                      char* window, qsizetype windowSize, bool reuse, const PieceSource::Take& take)
+                      char* window, qsizetype windowSize, const PieceSource::Take& take)
 {
     Inflater z;
     if (!z.ready)
@@ -159,10 +161,8 @@ Inflation inflateInto(QIODevice& device, qint64 offset, qint64 packedSize, qint6
         if (produced > 0 && !take(reinterpret_cast<const char*>(from), qsizetype(produced), pos))
             return {ArchiveError::None, true};
         pos += produced;
-        if (reuse) {
-            z.stream.next_out = reinterpret_cast<Bytef*>(window);
-            z.stream.avail_out = uInt(windowSize);
-        }
+        z.stream.next_out = reinterpret_cast<Bytef*>(window);
+        z.stream.avail_out = uInt(windowSize);
         if (status == Z_STREAM_END)
             return {pos == fullSize ? ArchiveError::None : ArchiveError::SizeMismatch};
         if (status == Z_MEM_ERROR)
@@ -183,18 +183,32 @@ ArchivedTable inflationFailure(ArchiveError error, const QIODevice& device)
     return failure(error);
 }
 
+// The whole stream read, then inflated at once: its full size is known and checked.
 ArchivedTable inflateEntry(QIODevice& device, qint64 offset, qint64 packedSize, qint64 fullSize)
 {
-    // One byte beyond the full size, so that a stream running long shows itself.
-    QByteArray out(fullSize + 1, Qt::Uninitialized);
+    QByteArray packed(packedSize, Qt::Uninitialized);
+    if (!readAt(device, offset, packed.data(), packedSize))
+        return readFailure(device);
+    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!inflater)
+        return failure(ArchiveError::Unreadable, QStringLiteral("mémoire insuffisante"));
+    QByteArray out(fullSize, Qt::Uninitialized);
+    size_t produced = 0;
+    if (libdeflate_zlib_decompress(inflater.get(), packed.constData(), size_t(packedSize),
+                                   out.data(), size_t(fullSize), &produced) == LIBDEFLATE_SUCCESS &&
+        qint64(produced) == fullSize)
+        return {ArchiveError::None, {}, out};
+    // A broken stream is judged as it streams by zlib, as when the entry is counted first:
+    // libdeflate may say it runs long before it finds it corrupt.
+    out = {};
+    QByteArray window(qMin(fullSize + 1, StreamChunk), Qt::Uninitialized);
     errno = 0;
-    const Inflation inflated =
-        inflateInto(device, offset, packedSize, fullSize, out.data(), out.size(), false,
+    const Inflation streamed =
+        inflateInto(device, offset, packedSize, fullSize, window.data(), window.size(),
                     [](const char*, qsizetype, qint64) { return true; });
-    if (inflated.error != ArchiveError::None)
-        return inflationFailure(inflated.error, device);
-    out.truncate(fullSize);
-    return {ArchiveError::None, {}, out};
+    return inflationFailure(
+        streamed.error == ArchiveError::None ? ArchiveError::SizeMismatch : streamed.error, device);
 }
 
 // An entry's compressed bytes as a source of pieces: each stream inflates them anew from the
@@ -212,7 +226,7 @@ public:
     {
         errno = 0;
         const Inflation inflated = inflateInto(
-            m_device, m_offset, m_packedSize, m_fullSize, m_window.data(), m_window.size(), true,
+            m_device, m_offset, m_packedSize, m_fullSize, m_window.data(), m_window.size(),
             [&](const char* data, qsizetype size, qint64 pos) {
                 const qint64 skip = std::clamp<qint64>(from - pos, 0, size);
                 return skip == size || take(data + skip, qsizetype(size - skip), pos + skip);
@@ -324,6 +338,9 @@ ArchivedTable readTableFromArchive(QIODevice& device, qint64 limit, qint64 count
             // Before any inflating: a few bytes of stream may claim gigabytes.
             if (fullSize > limit)
                 return failure(ArchiveError::TooLarge);
+            // No stream of that full size is longer; such a claim is not read into memory.
+            if (packedSize > qint64(compressBound(uLong(fullSize))))
+                return failure(ArchiveError::SizeMismatch);
             if (fullSize > countedFirst) {
                 if (auto refused = countFirst(device, offset, packedSize, fullSize))
                     return *refused;

@@ -17,6 +17,12 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+// AVX2 only in the functions that test for it first: the rest stays baseline x86-64.
+#if defined(__x86_64__) || defined(__i386__)
+#define GILDRAKE_AVX2 1
+#define GILDRAKE_AVX2_FUNCTION __attribute__((target("avx2")))
+#include <immintrin.h>
+#endif
 
 namespace gildrake
 {
@@ -33,7 +39,14 @@ constexpr qint64 ColumnCost = 160;
 constexpr qint64 MiB = 1024 * 1024;
 
 // The next tab or LF at or after p, or end.
-inline const char* findTabOrLf(const char* p, const char* end)
+inline const char* findTabOrLfPlain(const char* p, const char* end)
+{
+    while (p < end && *p != '\t' && *p != '\n')
+        ++p;
+    return p;
+}
+
+inline const char* findTabOrLfSse2(const char* p, const char* end)
 {
 #ifdef __SSE2__
     const __m128i tab = _mm_set1_epi8('\t');
@@ -46,10 +59,31 @@ inline const char* findTabOrLf(const char* p, const char* end)
             return p + __builtin_ctz(unsigned(mask));
     }
 #endif
-    while (p < end && *p != '\t' && *p != '\n')
-        ++p;
-    return p;
+    return findTabOrLfPlain(p, end);
 }
+
+#ifdef GILDRAKE_AVX2
+GILDRAKE_AVX2_FUNCTION const char* findTabOrLfAvx2(const char* p, const char* end)
+{
+    const __m256i tab = _mm256_set1_epi8('\t');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    for (; end - p >= 32; p += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const unsigned mask = unsigned(_mm256_movemask_epi8(
+            _mm256_or_si256(_mm256_cmpeq_epi8(v, tab), _mm256_cmpeq_epi8(v, lf))));
+        if (mask)
+            return p + __builtin_ctz(mask);
+    }
+    return findTabOrLfPlain(p, end);
+}
+
+// Bit i set where byte i of the 64 in lo and hi is c.
+GILDRAKE_AVX2_FUNCTION inline quint64 avx2Bits(__m256i lo, __m256i hi, __m256i c)
+{
+    return quint64(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, c)))) |
+           quint64(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, c)))) << 32;
+}
+#endif
 
 bool isSeparator(char c)
 {
@@ -67,15 +101,33 @@ bool isSeparator(char c)
 template <class Sink> class Cutter
 {
 public:
-    Cutter(bool crlf, qint64 contentStart, Sink& sink)
-        : m_sink(sink), m_crlf(crlf), m_fieldStart(contentStart)
+    Cutter(bool crlf, qint64 contentStart, Sink& sink, CutPath path)
+        : m_sink(sink), m_crlf(crlf), m_path(path), m_fieldStart(contentStart)
     {
     }
 
     // The bytes [pos, pos + size) of the file, in order; false once the sink stopped.
     bool feed(const char* data, qsizetype size, qint64 pos)
     {
-        return m_crlf ? feedCrLf(data, size, pos) : feedLf(data, size, pos);
+        if (!m_crlf)
+            return feedLf(data, size, pos);
+        bool fed = false;
+        switch (m_path) {
+#ifdef GILDRAKE_AVX2
+        case CutPath::Avx2:
+            fed = feedCrLfAvx2(data, size, pos);
+            break;
+#endif
+        case CutPath::Sse2:
+            fed = feedCrLfSse2(data, size, pos);
+            break;
+        default:
+            fed = feedCrLfTail(data, data, size, pos);
+            break;
+        }
+        if (fed && size > 0)
+            m_previousCr = data[size - 1] == '\r';
+        return fed;
     }
 
     // The file ends at `end`. False when a quote found no closing one: the bytes from
@@ -92,14 +144,23 @@ public:
         if (m_fieldStart == end && m_lastEventEndedRow)
             return true; // nothing after the last line end (or nothing at all)
         m_finalLineEnd = false;
-        if (!m_sink.field(m_fieldStart, end) || !m_sink.rowEnd())
+        if (!m_sink.field(m_fieldStart) || !m_sink.rowEnd(end))
             m_stopped = true;
         return true;
     }
 
-    qint64 resumeAt() const { return m_quoteAt + 1; }
-    bool finalLineEnd() const { return m_finalLineEnd; }
-    bool stopped() const { return m_stopped; }
+    qint64 resumeAt() const
+    {
+        return m_quoteAt + 1;
+    }
+    bool finalLineEnd() const
+    {
+        return m_finalLineEnd;
+    }
+    bool stopped() const
+    {
+        return m_stopped;
+    }
 
 private:
     enum class State { FieldStart, Plain, Quoted, QuoteEndsPiece };
@@ -107,33 +168,45 @@ private:
     bool endField(qint64 end, bool endsRow)
     {
         m_lastEventEndedRow = endsRow;
-        if (!m_sink.field(m_fieldStart, end) || (endsRow && !m_sink.rowEnd())) {
+        if (!m_sink.field(m_fieldStart) || (endsRow && !m_sink.rowEnd(end))) {
             m_stopped = true;
             return false;
         }
         return true;
     }
 
-    bool feedCrLf(const char* data, qsizetype size, qint64 pos)
+    // A tab ends a field; an LF after a CR ends a row; a lone LF is text.
+    bool separator(const char* data, const char* q, qint64 pos)
     {
-        const char* end = data + size;
-        // A tab ends a field; an LF after a CR ends a row; a lone LF is text.
-        auto separator = [&](const char* q) {
-            const qint64 at = pos + (q - data);
-            if (*q == '\t') {
-                if (!endField(at, false))
-                    return false;
-                m_fieldStart = at + 1;
-            } else if (q > data ? q[-1] == '\r' : m_previousCr) {
-                if (!endField(at - 1, true))
-                    return false;
-                m_fieldStart = at + 1;
-            }
-            return true;
-        };
+        const qint64 at = pos + (q - data);
+        if (*q == '\t') {
+            if (!endField(at, false))
+                return false;
+            m_fieldStart = at + 1;
+        } else if (q > data ? q[-1] == '\r' : m_previousCr) {
+            if (!endField(at - 1, true))
+                return false;
+            m_fieldStart = at + 1;
+        }
+        return true;
+    }
+
+    // The bytes from p to the piece's end, one at a time.
+    bool feedCrLfTail(const char* data, const char* p, qsizetype size, qint64 pos)
+    {
+        for (const char* end = data + size; p < end; ++p) {
+            if ((*p == '\t' || *p == '\n') && !separator(data, p, pos))
+                return false;
+        }
+        return true;
+    }
+
+    bool feedCrLfSse2(const char* data, qsizetype size, qint64 pos)
+    {
         const char* p = data;
 #ifdef __SSE2__
         // Sixteen bytes at a time, every separator of a block from one comparison.
+        const char* end = data + size;
         const __m128i tab = _mm_set1_epi8('\t');
         const __m128i lf = _mm_set1_epi8('\n');
         for (; end - p >= 16; p += 16) {
@@ -141,19 +214,51 @@ private:
             unsigned mask = unsigned(
                 _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf))));
             for (; mask; mask &= mask - 1) {
-                if (!separator(p + __builtin_ctz(mask)))
+                if (!separator(data, p + __builtin_ctz(mask), pos))
                     return false;
             }
         }
 #endif
-        for (; p < end; ++p) {
-            if ((*p == '\t' || *p == '\n') && !separator(p))
-                return false;
-        }
-        if (size > 0)
-            m_previousCr = end[-1] == '\r';
-        return true;
+        return feedCrLfTail(data, p, size, pos);
     }
+
+#ifdef GILDRAKE_AVX2
+    // Sixty-four bytes at a time; only tabs and the LFs of CR LF pairs are visited, a lone LF
+    // being text.
+    GILDRAKE_AVX2_FUNCTION bool feedCrLfAvx2(const char* data, qsizetype size, qint64 pos)
+    {
+        const char* p = data;
+        const char* end = data + size;
+        const __m256i tabs = _mm256_set1_epi8('\t');
+        const __m256i lfs = _mm256_set1_epi8('\n');
+        const __m256i crs = _mm256_set1_epi8('\r');
+        quint64 carry = m_previousCr ? 1 : 0; // a CR that ended the block before
+        // Kept in registers through the loop, where the sink's stores cannot reach them.
+        qint64 fieldStart = m_fieldStart;
+        bool endedRow = m_lastEventEndedRow;
+        for (; end - p >= 64; p += 64) {
+            const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+            const quint64 tab = avx2Bits(lo, hi, tabs);
+            const quint64 cr = avx2Bits(lo, hi, crs);
+            const quint64 rowEnd = avx2Bits(lo, hi, lfs) & (cr << 1 | carry);
+            carry = cr >> 63;
+            const qint64 at = pos + (p - data);
+            for (quint64 mask = tab | rowEnd; mask; mask &= mask - 1) {
+                const int i = __builtin_ctzll(mask);
+                endedRow = (rowEnd >> i) & 1;
+                if (!m_sink.field(fieldStart) || (endedRow && !m_sink.rowEnd(at + i - 1))) {
+                    m_stopped = true;
+                    return false;
+                }
+                fieldStart = at + i + 1;
+            }
+        }
+        m_fieldStart = fieldStart;
+        m_lastEventEndedRow = endedRow;
+        return feedCrLfTail(data, p, size, pos);
+    }
+#endif
 
     bool feedLf(const char* data, qsizetype size, qint64 pos)
     {
@@ -207,8 +312,23 @@ private:
         return true;
     }
 
+    const char* findTabOrLf(const char* p, const char* end) const
+    {
+        switch (m_path) {
+#ifdef GILDRAKE_AVX2
+        case CutPath::Avx2:
+            return findTabOrLfAvx2(p, end);
+#endif
+        case CutPath::Sse2:
+            return findTabOrLfSse2(p, end);
+        default:
+            return findTabOrLfPlain(p, end);
+        }
+    }
+
     Sink& m_sink;
     bool m_crlf;
+    CutPath m_path;
     State m_state = State::FieldStart;
     qint64 m_fieldStart;
     qint64 m_quoteAt = 0;
@@ -234,7 +354,7 @@ struct Counter {
         return rowCount * RowCost + rowCount * cols * CellCost + cols * ColumnCost >
                tableBudget(fileSize, held);
     }
-    bool field(qint64, qint64)
+    bool field(qint64)
     {
         if (over(rows + 1, std::max(widest, ++fields))) {
             tooLarge = true;
@@ -242,7 +362,7 @@ struct Counter {
         }
         return true;
     }
-    bool rowEnd()
+    bool rowEnd(qint64)
     {
         widest = std::max(widest, fields);
         fields = 0;
@@ -251,42 +371,115 @@ struct Counter {
     }
 };
 
-// Writes where each field starts, and where each row ends, straight into the arrays that the
-// count sized.
-struct Filler {
-    quint32* starts;
-    quint32* rowEnds;
-    int* fieldCounts;
-    qint64 rows;
-    qint64 cols;
-    qint64 row = 0;
-    qint64 col = 0;
-    qint64 lastEnd = 0;
+// Writes where each field starts, and where each row ends, in one pass: the fields go one after
+// another into arrays that grow, and are spread into rows of the widest row's width at the end.
+// Every block of rows, and before the starts grow, the shape so far is held to the budget.
+class Collector
+{
+public:
+    Collector(qint64 fileSize, qint64 held, qint64 expectedFields)
+        : m_fileSize(fileSize), m_held(held)
+    {
+        m_starts.resize(size_t(std::max<qint64>(expectedFields, 16)));
+        m_out = m_starts.data();
+        m_limit = m_out + std::min(FieldBlock, m_starts.size());
+    }
 
-    bool field(qint64 begin, qint64 end)
+    bool field(qint64 begin)
     {
-        if (row >= rows || col >= cols)
+        if (m_out == m_limit && !nextBlock())
             return false;
-        starts[row * cols + col] = quint32(begin);
-        lastEnd = end;
-        ++col;
+        *m_out++ = quint32(begin);
         return true;
     }
-    bool rowEnd()
+    bool rowEnd(qint64 end)
     {
-        rowEnds[row] = quint32(lastEnd);
-        fieldCounts[row++] = int(col);
-        col = 0;
+        const size_t fields = size_t(m_out - m_starts.data());
+        const qint64 count = qint64(fields - m_rowFirst);
+        m_widest = std::max(m_widest, count);
+        m_rowEnds.push_back(quint32(end));
+        m_fieldCounts.push_back(int(count));
+        m_rowFirst = fields;
+        return (m_fieldCounts.size() % RowBlock) != 0 || fits(0);
+    }
+
+    bool tooLarge() const { return m_tooLarge; }
+    qint64 rows() const { return qint64(m_fieldCounts.size()); }
+
+    // The table, once the cut ended; false when its shape is over the budget.
+    bool finish(ParsedTable& table)
+    {
+        if (!fits(0))
+            return false;
+        const size_t rows = m_fieldCounts.size();
+        const size_t cols = size_t(m_widest);
+        const size_t fields = size_t(m_out - m_starts.data());
+        m_starts.resize(rows * cols);
+        if (fields != rows * cols) {
+            // From the last row back, so that no row is overwritten before it moved.
+            quint32* d = m_starts.data();
+            size_t first = fields;
+            for (size_t r = rows; r-- > 0;) {
+                const size_t count = size_t(m_fieldCounts[r]);
+                first -= count;
+                std::memmove(d + r * cols, d + first, count * sizeof(quint32));
+                std::fill(d + r * cols + count, d + (r + 1) * cols, 0u);
+            }
+        }
+        table.rows = int(rows);
+        table.columns = int(cols);
+        table.starts = std::move(m_starts);
+        table.rowEnds = std::move(m_rowEnds);
+        table.fieldCounts = std::move(m_fieldCounts);
         return true;
     }
+
+private:
+    static constexpr size_t RowBlock = 4096;
+    static constexpr size_t FieldBlock = 65536;
+
+    // Whether the table read so far, with `more` fields in its current row, fits the budget.
+    bool fits(qint64 more)
+    {
+        const qint64 open = qint64(size_t(m_out - m_starts.data()) - m_rowFirst) + more;
+        const qint64 rows = qint64(m_fieldCounts.size()) + (open > 0 ? 1 : 0);
+        const qint64 cols = std::max(m_widest, open);
+        m_tooLarge =
+            m_tooLarge || tableShapeCost(rows, rows * cols, cols) > tableBudget(m_fileSize, m_held);
+        return !m_tooLarge;
+    }
+
+    // A long row is held to the budget before it ends, and the starts grow only once checked.
+    bool nextBlock()
+    {
+        if (!fits(1))
+            return false;
+        const size_t used = size_t(m_out - m_starts.data());
+        if (used == m_starts.size())
+            m_starts.resize(used + std::max<size_t>(used / 2, 1024));
+        m_out = m_starts.data() + used;
+        m_limit = m_out + std::min(FieldBlock, m_starts.size() - used);
+        return true;
+    }
+
+    qint64 m_fileSize;
+    qint64 m_held;
+    OffsetArray m_starts;
+    quint32* m_out;
+    quint32* m_limit;
+    std::vector<quint32> m_rowEnds;
+    std::vector<int> m_fieldCounts;
+    size_t m_rowFirst = 0;
+    qint64 m_widest = 0;
+    bool m_tooLarge = false;
 };
 
 // Runs the cut over bytes held in memory; false when the sink stopped it.
 template <class Sink>
-bool cutInMemory(const char* d, qsizetype start, qsizetype n, bool crlf, Sink& sink,
+bool cutInMemory(const char* d, qsizetype start, qsizetype n, bool crlf, CutPath path, Sink& sink,
                  bool* finalLineEnd)
 {
-    Cutter<Sink> cutter(crlf, start, sink);
+    Cutter<Sink> cutter(crlf, start, sink, path);
     for (qint64 from = start;;) {
         if (!cutter.feed(d + from, n - from, from))
             return false;
@@ -296,6 +489,16 @@ bool cutInMemory(const char* d, qsizetype start, qsizetype n, bool crlf, Sink& s
     }
     *finalLineEnd = cutter.finalLineEnd();
     return !cutter.stopped();
+}
+
+// About how many fields the bytes hold, from the separators of their first 4 KiB.
+qint64 expectedFields(const char* d, qsizetype n)
+{
+    const qsizetype sample = std::min<qsizetype>(n, 4096);
+    int separators = 0;
+    for (qsizetype i = 0; i < sample; ++i)
+        separators += (d[i] == '\t') | (d[i] == '\n');
+    return sample ? (separators + 1) * n / sample + n / 1024 + 16 : 16;
 }
 
 bool startsWithBom(const char* d, qsizetype n)
@@ -395,29 +598,21 @@ FileResult malformedUtf16(CodePage page)
 
 // Cuts the bytes held (a file's own, or the UTF-8 a UTF-16 file is held as) from `start` on;
 // the line-end mode and the final line end are found here, the rest of the form is given.
-ReadTable cutTable(const QByteArray& held, qsizetype start, qint64 fileSize, TableForm form)
+ReadTable cutTable(const QByteArray& held, qsizetype start, qint64 fileSize, TableForm form,
+                   CutPath path)
 {
     const char* d = held.constData();
     const qsizetype n = held.size();
     form.crlf =
         std::string_view(d + start, size_t(n - start)).find("\r\n") != std::string_view::npos;
 
-    // Sized first, so that nothing large is allocated for a table that is refused.
-    Counter counter{fileSize, n};
-    if (!cutInMemory(d, start, n, form.crlf, counter, &form.finalLineEnd))
+    Collector collector(fileSize, n, expectedFields(d + start, n - start));
+    if (!cutInMemory(d, start, n, form.crlf, path, collector, &form.finalLineEnd) ||
+        collector.tooLarge())
         return {tooManyCells(fileSize), nullptr};
-
     auto table = std::make_shared<ParsedTable>();
-    table->rows = int(counter.rows);
-    table->columns = int(counter.widest);
-    table->starts.resize(size_t(counter.rows * counter.widest));
-    table->rowEnds.resize(size_t(counter.rows));
-    table->fieldCounts.resize(size_t(counter.rows));
-    Filler filler{table->starts.data(), table->rowEnds.data(), table->fieldCounts.data(),
-                  counter.rows, counter.widest};
-    if (!cutInMemory(d, start, n, form.crlf, filler, &form.finalLineEnd) ||
-        filler.row != counter.rows)
-        qFatal("tab file reader: the second cut disagrees with the first");
+    if (!collector.finish(*table))
+        return {tooManyCells(fileSize), nullptr};
     table->bytes = held;
     table->form = form;
     return {{}, std::move(table)};
@@ -425,8 +620,37 @@ ReadTable cutTable(const QByteArray& held, qsizetype start, qint64 fileSize, Tab
 
 } // namespace
 
+CutPath fastestCutPath()
+{
+#ifdef GILDRAKE_AVX2
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    if (avx2)
+        return CutPath::Avx2;
+#endif
+#ifdef __SSE2__
+    return CutPath::Sse2;
+#else
+    return CutPath::Plain;
+#endif
+}
+
+bool cutPathAvailable(CutPath path)
+{
+    return path <= fastestCutPath();
+}
+
 ReadTable readTable(const QByteArray& bytes, std::optional<CodePage> page)
 {
+    return readTable(bytes, page, fastestCutPath());
+}
+
+ReadTable readTable(const QByteArray& bytes, std::optional<CodePage> page, CutPath path)
+{
+    if (!cutPathAvailable(path))
+        path = fastestCutPath();
     if (bytes.size() > MaxTableFileSize)
         return {refusal(FileError::TooLarge, QStringLiteral("Le fichier est trop volumineux "
                                                             "pour être ouvert (256 Mio au plus).")),
@@ -448,7 +672,7 @@ ReadTable readTable(const QByteArray& bytes, std::optional<CodePage> page)
         if (!converter.feed(d + 2, n - 2, utf8) || !converter.finish())
             return {malformedUtf16(form.page), nullptr};
         utf8.squeeze();
-        return cutTable(utf8, 0, n, form);
+        return cutTable(utf8, 0, n, form, path);
     }
     case Utf16Mark::None:
         break;
@@ -458,7 +682,7 @@ ReadTable readTable(const QByteArray& bytes, std::optional<CodePage> page)
     // UTF-16 is known by its BOM alone.
     form.pageByHand = page.has_value() && !isUtf16(*page);
     form.page = form.pageByHand ? *page : pageOf(d, start, n, form.bom);
-    return cutTable(bytes, start, n, form);
+    return cutTable(bytes, start, n, form, path);
 }
 
 ReadTable readTableFile(const QString& path, std::optional<CodePage> page)
@@ -579,7 +803,7 @@ TableShape countShape(PieceSource& source, qint64 fileSize, qint64 start)
     });
 
     Counter counter{fileSize, 0};
-    Cutter<Counter> cutter(crlf, start, counter);
+    Cutter<Counter> cutter(crlf, start, counter, fastestCutPath());
     for (qint64 from = start;;) {
         qint64 end = from;
         source.stream(from, [&](const char* data, qsizetype size, qint64 pos) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QIODevice;
@@ -33,13 +34,29 @@ struct TableForm {
     bool pageByHand = false;
 };
 
+// A vector whose new elements are left as they are: the reader writes every one it keeps, and
+// pages it does not reach cost no memory.
+template <class T> struct UninitializedAllocator : std::allocator<T> {
+    template <class U> struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... A> void construct(U* p, A&&... a)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+using OffsetArray = std::vector<quint32, UninitializedAllocator<quint32>>;
+
 // A tab file cut into rows and cells. Nothing is decoded: every cell is a slice of the bytes,
 // found from where its field starts (four bytes a cell) and where its row ends.
 struct ParsedTable {
     QByteArray bytes;
     int rows = 0;
     int columns = 0;              // the widest row's fields
-    std::vector<quint32> starts;  // rows times columns, row after row; past a row's fields unused
+    OffsetArray starts;           // rows times columns, row after row; past a row's fields 0
     std::vector<quint32> rowEnds; // per row, where its last field ends
     std::vector<int> fieldCounts; // per row, the fields it was read with
     TableForm form;
@@ -56,6 +73,12 @@ struct ParsedTable {
         return {begin, end - begin};
     }
 };
+
+// How the cut looks for separators: a byte at a time, 16 with SSE2, 64 with AVX2. Each gives
+// the same table; readTable() takes the fastest the processor has.
+enum class CutPath { Plain, Sse2, Avx2 };
+CutPath fastestCutPath();
+bool cutPathAvailable(CutPath path);
 
 struct ReadTable {
     FileResult result;
@@ -79,6 +102,7 @@ Utf16Mark utf16Mark(const char* data, qsizetype size);
 // else UTF-8 when there is a BOM or the non-ASCII bytes are all valid UTF-8, else the page
 // detected from the non-ASCII fields. UTF-16 without a BOM, and malformed UTF-16, are refused.
 ReadTable readTable(const QByteArray& bytes, std::optional<CodePage> page = std::nullopt);
+ReadTable readTable(const QByteArray& bytes, std::optional<CodePage> page, CutPath path);
 // The same from a file, with the checks of its path, size and shape before it is read whole.
 ReadTable readTableFile(const QString& path, std::optional<CodePage> page = std::nullopt);
 

@@ -217,9 +217,21 @@ inline QList<BadArchive> badArchives()
          with(good, lod::sizeField(1), quint32(table.size() - 1)), E::SizeMismatch},
         {"a flipped byte makes the stream run long", flipped, E::SizeMismatch},
         {"stream cut short", with(good, lod::packedField(1), packed - 3), E::BadStream},
+        // No stream of that full size is so long: refused before 100 MiB are read.
+        {"packed size over what its full size allows", with(good, lod::packedField(1), 100u << 20),
+         E::SizeMismatch, packedAt + (qint64(100) << 20)},
         {"stream corrupt", badBlock, E::BadStream},
         {"stream checksum wrong", badChecksum, E::BadStream},
         {"no zlib header", noZlibHeader, E::BadStream},
+        // Corrupt before its full size, in a match that a whole-buffer inflate finds too long
+        // first: still told as corrupt, as when the entry is counted as it streams.
+        {"corrupt match near the full size",
+         lodArchiveOfStream("artraits.txt",
+                            QByteArray::fromHex("78da732c2a294acc2c29e6e4e4e5f2cbcfe5f42f32e40c492d"
+                                                "4935e4e572cccb4b4d2ce5343430e0ace0e5725e2c48e534"
+                                                "35002a030078"),
+                            51),
+         E::BadStream},
     };
 }
 

@@ -666,6 +666,51 @@ private slots:
         }
     }
 
+    // The cut looks at one byte, 16 or 64 at a time: moved across every block boundary, and in
+    // long tables of separators in every order, each way gives the same table.
+    void everyCutPathGivesTheSameTable_data()
+    {
+        rowsAndFields_data(); // its rows and line ends are not looked at here
+        QTest::newRow("CR LF split over two blocks")
+            << QByteArray(63, 'a') + "\r\nb\tc\r\n" + QByteArray(60, 'd') + "\r\r\n"
+            << Rows{} << true;
+        QTest::newRow("quote at a block's end") << QByteArray(63, '\t') + "\"a\nb\"\tc\n"
+                                                << Rows{} << false;
+        QByteArray mixed;
+        quint32 seed = 22;
+        const char alphabet[] = {'\t', '\r', '\n', '"', 'a', 'a', 'a', 'b'};
+        for (int i = 0; i < 5000; ++i) {
+            seed = seed * 1103515245 + 12345;
+            mixed += alphabet[(seed >> 16) % sizeof alphabet];
+        }
+        QTest::newRow("every separator in every order") << mixed << Rows{} << true;
+        QTest::newRow("the same in LF mode")
+            << QByteArray(mixed).replace('\r', 'r') << Rows{} << false;
+    }
+    void everyCutPathGivesTheSameTable()
+    {
+        QFETCH(QByteArray, bytes);
+        for (int shift = 0; shift <= 65; ++shift) {
+            const QByteArray moved = QByteArray(shift, 'x') + bytes;
+            const ReadTable plain = readTable(moved, std::nullopt, CutPath::Plain);
+            QVERIFY(plain.result.ok());
+            for (CutPath path : {CutPath::Sse2, CutPath::Avx2}) {
+                if (!cutPathAvailable(path))
+                    continue;
+                const ReadTable read = readTable(moved, std::nullopt, path);
+                QVERIFY(read.result.ok());
+                const ParsedTable &a = *plain.table, &b = *read.table;
+                QCOMPARE(b.rows, a.rows);
+                QCOMPARE(b.columns, a.columns);
+                QVERIFY(b.starts == a.starts);
+                QVERIFY(b.rowEnds == a.rowEnds);
+                QVERIFY(b.fieldCounts == a.fieldCounts);
+                QCOMPARE(b.form.crlf, a.form.crlf);
+                QCOMPARE(b.form.finalLineEnd, a.form.finalLineEnd);
+            }
+        }
+    }
+
     // A file large enough to be counted before it is read: refused from the count, else read.
     void largeFilesAreCountedFirst()
     {
