@@ -19,12 +19,6 @@ namespace gildrake
 namespace
 {
 
-// The bytes decode to a name that encodes back to the same bytes.
-bool exactName(const QByteArray& bytes)
-{
-    return !bytes.isEmpty() && QFile::encodeName(QFile::decodeName(bytes)) == bytes;
-}
-
 bool usable(const QString& folder)
 {
     return !folder.isEmpty() && QDir::isAbsolutePath(folder) && !QDir(folder).isRoot();
@@ -110,7 +104,7 @@ QByteArray runningProgramFolderBytes()
     char buffer[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
     if (length <= 0 || size_t(length) >= sizeof buffer)
-        return QFile::encodeName(QCoreApplication::applicationDirPath());
+        return encodeFolder(QCoreApplication::applicationDirPath());
     QByteArray path(buffer, length);
     const qsizetype slash = path.lastIndexOf('/');
     return slash <= 0 ? QByteArray("/") : path.left(slash);
@@ -121,6 +115,12 @@ QString installFolderOf(const QByteArray&)
     return QStringLiteral(GILDRAKE_INSTALL_BINDIR);
 }
 #endif
+
+// The bytes decode to a name that encodes back to the same bytes.
+bool exactName(const QByteArray& bytes)
+{
+    return !bytes.isEmpty() && encodeFolder(decodeFolder(bytes)) == bytes;
+}
 
 } // namespace
 
@@ -153,8 +153,7 @@ WorkFolder chooseWorkFolder(const QByteArray& programFolder, const QString& inst
                             const DataFolder& dataFolder)
 {
     const QString decoded = decodeFolder(programFolder);
-    const bool exact = !programFolder.isEmpty() && encodeFolder(decoded) == programFolder;
-    if (exact && usable(decoded)) {
+    if (exactName(programFolder) && usable(decoded)) {
         const bool installed =
             !installFolder.isEmpty() && resolved(decoded) == resolved(installFolder);
         const bool creatable = canCreateFileIn(decoded);

@@ -72,22 +72,6 @@ int byteOf(const PageTable& t, char16_t u)
     return it != t.bytes.end() && it->first == u ? it->second : -1;
 }
 
-// UTF-16 with every surrogate paired: what UTF-8 can hold without a substitute.
-bool isWellFormedUtf16(QStringView s)
-{
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar ch = s[i];
-        if (ch.isHighSurrogate()) {
-            if (i + 1 >= s.size() || !s[i + 1].isLowSurrogate())
-                return false;
-            ++i;
-        } else if (ch.isLowSurrogate()) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // A byte that is no part of valid UTF-8 reads as a lone low surrogate of its own, U+DC80 to
 // U+DCFF, and goes back out as that byte: no valid text holds a lone surrogate, so the two
 // can never be confused.
@@ -187,8 +171,9 @@ QString decodeUtf8(const char* data, qsizetype size)
     return QString(boms, QChar(0xFEFF)) + QString::fromUtf8(data + 3 * boms, size - 3 * boms);
 }
 
-// Every surrogate paired, or a lone one that stands for an undecodable byte.
-bool holdsUtf8(QStringView s)
+// Every surrogate paired, or, where escapes count, a lone low one that stands for an
+// undecodable byte.
+bool surrogatesPaired(QStringView s, bool escapesCount)
 {
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar ch = s[i];
@@ -196,11 +181,23 @@ bool holdsUtf8(QStringView s)
             if (i + 1 >= s.size() || !s[i + 1].isLowSurrogate())
                 return false;
             ++i;
-        } else if (ch.isLowSurrogate() && !isEscape(ch.unicode())) {
+        } else if (ch.isLowSurrogate() && !(escapesCount && isEscape(ch.unicode()))) {
             return false;
         }
     }
     return true;
+}
+
+// UTF-16 with every surrogate paired: what UTF-8 can hold without a substitute.
+bool isWellFormedUtf16(QStringView s)
+{
+    return surrogatesPaired(s, false);
+}
+
+// What a UTF-8 table can hold: its undecodable bytes go back out as they came in.
+bool holdsUtf8(QStringView s)
+{
+    return surrogatesPaired(s, true);
 }
 
 bool appendUtf8(QStringView s, QByteArray& out)
