@@ -68,22 +68,10 @@ Grid::Grid(int rows, int cols)
     reshape(std::max(rows, 0), std::max(cols, 0));
 }
 
-std::unique_ptr<quint32[], Grid::Free> Grid::copyEdits(const Grid& other)
-{
-    if (!other.m_edits)
-        return nullptr;
-    const size_t bytes = other.cellCount() * sizeof(quint32);
-    std::unique_ptr<quint32[], Free> edits(static_cast<quint32*>(std::malloc(bytes)));
-    if (!edits)
-        qFatal("out of memory copying a table");
-    std::memcpy(edits.get(), other.m_edits.get(), bytes);
-    return edits;
-}
-
 Grid::Grid(const Grid& other)
     : m_rows(other.m_rows), m_cols(other.m_cols), m_activeRow(other.m_activeRow),
       m_bytes(other.m_bytes), m_parsed(other.m_parsed), m_cells(other.m_cells),
-      m_edits(copyEdits(other)), m_strings(other.m_strings), m_fieldCounts(other.m_fieldCounts),
+      m_edits(other.m_edits), m_strings(other.m_strings), m_fieldCounts(other.m_fieldCounts),
       m_shown(other.m_shown), m_colors(other.m_colors), m_flags(other.m_flags),
       m_labels(other.m_labels), m_capacities(other.m_capacities),
       m_columnCapacities(other.m_columnCapacities), m_form(other.m_form)
@@ -101,7 +89,7 @@ Grid& Grid::operator=(const Grid& other)
     m_bytes = other.m_bytes;
     m_parsed = other.m_parsed;
     m_cells = other.m_cells;
-    m_edits = copyEdits(other);
+    m_edits = other.m_edits;
     m_strings = other.m_strings;
     m_fieldCounts = other.m_fieldCounts;
     m_shown = other.m_shown;
@@ -193,13 +181,14 @@ void Grid::detachCells()
         if (fields > 0)
             cells[fields - 1] = {starts[fields - 1], parse.rowEnds[r] - starts[fields - 1]};
     }
-    if (m_edits) {
-        for (size_t i = 0; i < m_cells.size(); ++i) {
-            if (const quint32 edit = m_edits[i])
-                m_cells[i] = {edit - 1, StringFlag};
+    for (int c = 1; c <= int(m_edits.size()); ++c) {
+        const std::vector<quint32>& column = m_edits[size_t(c - 1)];
+        for (int r = 1; r <= int(column.size()); ++r) {
+            if (const quint32 edit = column[size_t(r - 1)])
+                m_cells[index(r, c)] = {edit - 1, StringFlag};
         }
-        m_edits.reset();
     }
+    m_edits.clear();
     if (m_fieldCounts.empty())
         m_fieldCounts = m_parsed->fieldCounts;
     m_parsed.reset();
@@ -294,19 +283,20 @@ void Grid::store(int row, int col, QString text)
 {
     if (m_cells.empty() && m_parsed) {
         // A few edits of a loaded table: the parse's cells stay as they are.
-        if (!m_edits)
-            m_edits.reset(static_cast<quint32*>(std::calloc(cellCount(), sizeof(quint32))));
-        if (m_edits) {
-            quint32& edit = m_edits[index(row, col)];
-            if (edit) {
-                m_strings[edit - 1] = std::move(text);
-            } else {
-                m_strings.push_back(std::move(text));
-                edit = quint32(m_strings.size());
-            }
-            notifyCell(row, col);
-            return;
+        if (m_edits.empty())
+            m_edits.resize(size_t(m_cols));
+        std::vector<quint32>& column = m_edits[size_t(col - 1)];
+        if (column.empty())
+            column.resize(size_t(m_rows), 0);
+        quint32& edit = column[size_t(row - 1)];
+        if (edit) {
+            m_strings[edit - 1] = std::move(text);
+        } else {
+            m_strings.push_back(std::move(text));
+            edit = quint32(m_strings.size());
         }
+        notifyCell(row, col);
+        return;
     }
     detachCells();
     CellSlice& cell = m_cells[index(row, col)];
@@ -356,8 +346,8 @@ void Grid::setTextFrom(int row, int col, const Grid& source)
         // Still reading the parse: dropping the edit gives the cell its own slice back.
         const CellSlice own = m_parsed->slice(row, col);
         if (own.offset == from.offset && own.length == from.length) {
-            if (m_edits) {
-                if (quint32& edit = m_edits[index(row, col)]) {
+            if (!m_edits.empty() && !m_edits[size_t(col - 1)].empty()) {
+                if (quint32& edit = m_edits[size_t(col - 1)][size_t(row - 1)]) {
                     m_strings[edit - 1] = QString();
                     edit = 0;
                 }
@@ -379,7 +369,8 @@ void Grid::showColumnOf(int col, const Grid& source, int sourceColumn, int first
     if (col < 1 || col > m_cols)
         return;
     GridBatch batch(*this);
-    if (!source.m_parsed || !source.m_cells.empty() || source.m_edits || source.m_shown.col != 0) {
+    if (!source.m_parsed || !source.m_cells.empty() || !source.m_edits.empty() ||
+        source.m_shown.col != 0) {
         // Edited: its texts are copied as they are now.
         for (int r = 1; r <= m_rows; ++r)
             setText(r, col, source.text(r + firstSourceRow - 1, sourceColumn));
@@ -528,7 +519,7 @@ void Grid::adopt(std::shared_ptr<const ParsedTable> table)
     m_cols = table->columns;
     m_bytes = table->bytes;
     m_cells = {}; // the shared parse's cells serve until the shape changes
-    m_edits.reset();
+    m_edits.clear();
     m_strings.clear();
     m_fieldCounts = {}; // the parse's serve until the shape changes
     m_shown = {};

@@ -142,12 +142,12 @@ public:
         const quint32* starts = fromParse ? m_parsed->starts.data() + base : nullptr;
         const int fields = fromParse ? m_parsed->fieldCounts[size_t(row - 1)] : 0;
         const quint32 rowEnd = fromParse ? m_parsed->rowEnds[size_t(row - 1)] : 0;
-        const quint32* edits = fromParse && m_edits ? m_edits.get() + base : nullptr;
+        const bool edited = fromParse && !m_edits.empty();
         QString shown; // a shown column's text lives here while f reads it
         for (int c = 1; c <= count; ++c) {
             CellSlice cell;
-            if (edits && edits[c - 1])
-                cell = {edits[c - 1] - 1, StringFlag};
+            if (const quint32 edit = edited ? editAt(row, c) : 0)
+                cell = {edit - 1, StringFlag};
             else if (fromParse && c <= fields)
                 cell = {starts[c - 1], (c < fields ? starts[c] - 1 : rowEnd) - starts[c - 1]};
             else if (!m_cells.empty())
@@ -173,9 +173,10 @@ public:
         if (!m_cells.empty() || !m_parsed || m_shown.col != 0)
             return std::nullopt;
         const size_t base = size_t(row - 1) * size_t(m_cols);
-        if (m_edits && std::any_of(m_edits.get() + base, m_edits.get() + base + size_t(m_cols),
-                                   [](quint32 edit) { return edit != 0; }))
-            return std::nullopt;
+        for (int c = 1; c <= m_cols && !m_edits.empty(); ++c) {
+            if (editAt(row, c))
+                return std::nullopt;
+        }
         const quint32 begin = m_parsed->starts[base];
         return QByteArrayView(m_bytes.constData() + begin,
                               qsizetype(m_parsed->rowEnds[size_t(row - 1)] - begin));
@@ -233,17 +234,19 @@ private:
             return m_cells[index(row, col)];
         if (!m_parsed)
             return {};
-        if (m_edits) {
-            if (const quint32 edit = m_edits[index(row, col)])
-                return {edit - 1, StringFlag};
-        }
+        if (const quint32 edit = editAt(row, col))
+            return {edit - 1, StringFlag};
         return m_parsed->slice(row, col);
     }
     void detachCells();
-    struct Free {
-        void operator()(quint32* p) const { std::free(p); }
-    };
-    static std::unique_ptr<quint32[], Free> copyEdits(const Grid& other);
+    // 0, or 1 + the index in m_strings of the cell's edited text.
+    quint32 editAt(int row, int col) const
+    {
+        if (m_edits.empty())
+            return 0;
+        const std::vector<quint32>& column = m_edits[size_t(col - 1)];
+        return column.empty() ? 0 : column[size_t(row - 1)];
+    }
 
     int m_rows = 0;
     int m_cols = 0;
@@ -253,9 +256,9 @@ private:
     // its cells and field counts serve while m_cells and m_fieldCounts are empty.
     std::shared_ptr<const ParsedTable> m_parsed;
     std::vector<CellSlice> m_cells;
-    // Edits of a grid that still reads the parse: per cell 0, or 1 + its index in m_strings.
-    // Zeroed by the system, so only the pages that hold an edit ever cost memory.
-    std::unique_ptr<quint32[], Free> m_edits;
+    // Edits of a grid that still reads the parse (editAt()), one array per edited column:
+    // an AutoMod edits a column or two of every row, never most of the table.
+    std::vector<std::vector<quint32>> m_edits;
     std::vector<QString> m_strings;
     std::vector<int> m_fieldCounts; // per row: fields as read (0 for new rows)
     ShownColumn m_shown;
