@@ -172,14 +172,10 @@ void Grid::detachCells()
         return;
     // One slice per cell from here on: edited cells have no start in the file.
     const ParsedTable& parse = *m_parsed;
-    const quint32* starts = parse.starts.data();
-    CellSlice* cells = m_cells.data();
-    for (size_t r = 0; r < size_t(m_rows); ++r, starts += m_cols, cells += m_cols) {
-        const int fields = parse.fieldCounts[r];
-        for (int c = 0; c + 1 < fields; ++c)
-            cells[c] = {starts[c], starts[c + 1] - 1 - starts[c]};
-        if (fields > 0)
-            cells[fields - 1] = {starts[fields - 1], parse.rowEnds[r] - starts[fields - 1]};
+    for (int r = 1; r <= m_rows; ++r) {
+        const int fields = parse.fieldCounts[size_t(r - 1)];
+        for (int c = 1; c <= fields; ++c)
+            m_cells[index(r, c)] = parse.slice(r, c);
     }
     for (int c = 1; c <= int(m_edits.size()); ++c) {
         const std::vector<quint32>& column = m_edits[size_t(c - 1)];

@@ -139,8 +139,8 @@ public:
         // A row of a loaded table is read straight from the parse: the writer's hot loop.
         const size_t base = size_t(row - 1) * size_t(m_cols);
         const bool fromParse = m_cells.empty() && m_parsed;
-        const quint32* starts = fromParse ? m_parsed->starts.data() + base : nullptr;
         const int fields = fromParse ? m_parsed->fieldCounts[size_t(row - 1)] : 0;
+        const quint32 rowStart = fromParse ? m_parsed->rowStart(row) : 0;
         const quint32 rowEnd = fromParse ? m_parsed->rowEnds[size_t(row - 1)] : 0;
         const bool edited = fromParse && !m_edits.empty();
         QString shown; // a shown column's text lives here while f reads it
@@ -148,9 +148,12 @@ public:
             CellSlice cell;
             if (const quint32 edit = edited ? editAt(row, c) : 0)
                 cell = {edit - 1, StringFlag};
-            else if (fromParse && c <= fields)
-                cell = {starts[c - 1], (c < fields ? starts[c] - 1 : rowEnd) - starts[c - 1]};
-            else if (!m_cells.empty())
+            else if (fromParse && c <= fields) {
+                const quint32 begin = rowStart + m_parsed->startInRow(base + size_t(c - 1));
+                const quint32 end =
+                    c < fields ? rowStart + m_parsed->startInRow(base + size_t(c)) - 1 : rowEnd;
+                cell = {begin, end - begin};
+            } else if (!m_cells.empty())
                 cell = m_cells[base + size_t(c - 1)];
             StoredCell stored;
             if (cell.length & StringFlag) {
@@ -172,12 +175,11 @@ public:
     {
         if (!m_cells.empty() || !m_parsed || m_shown.col != 0)
             return std::nullopt;
-        const size_t base = size_t(row - 1) * size_t(m_cols);
         for (int c = 1; c <= m_cols && !m_edits.empty(); ++c) {
             if (editAt(row, c))
                 return std::nullopt;
         }
-        const quint32 begin = m_parsed->starts[base];
+        const quint32 begin = m_parsed->rowStart(row);
         return QByteArrayView(m_bytes.constData() + begin,
                               qsizetype(m_parsed->rowEnds[size_t(row - 1)] - begin));
     }

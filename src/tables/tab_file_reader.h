@@ -49,18 +49,35 @@ template <class T> struct UninitializedAllocator : std::allocator<T> {
     }
 };
 using OffsetArray = std::vector<quint32, UninitializedAllocator<quint32>>;
+using NarrowOffsetArray = std::vector<quint16, UninitializedAllocator<quint16>>;
 
 // A tab file cut into rows and cells. Nothing is decoded: every cell is a slice of the bytes,
-// found from where its field starts (four bytes a cell) and where its row ends.
+// found from where its field starts in its row and where its row ends. A field's start is
+// held as two bytes while every field of the file starts within 64 KiB of its row's start,
+// else as four: a dense table holds more cells than bytes, and its file must fit twice.
 struct ParsedTable {
     QByteArray bytes;
     int rows = 0;
-    int columns = 0;              // the widest row's fields
-    OffsetArray starts;           // rows times columns, row after row; past a row's fields 0
+    int columns = 0; // the widest row's fields
+    // Rows times columns, row after row, from the row's start; past a row's fields 0. One of
+    // the two is used: wideStarts once any row was too long for the other.
+    NarrowOffsetArray narrowStarts;
+    OffsetArray wideStarts;
     std::vector<quint32> rowEnds; // per row, where its last field ends
     std::vector<int> fieldCounts; // per row, the fields it was read with
+    quint32 firstRowStart = 0;    // past a BOM
     TableForm form;
 
+    // Every row but the first starts right after the line end of the one before.
+    quint32 rowStart(int row) const
+    {
+        return row == 1 ? firstRowStart : rowEnds[size_t(row - 2)] + (form.crlf ? 2u : 1u);
+    }
+    // Where a field starts in its row, by its index in the starts.
+    quint32 startInRow(size_t i) const
+    {
+        return wideStarts.empty() ? quint32(narrowStarts[i]) : wideStarts[i];
+    }
     // Rows and columns from 1, within the counts; a cell past its row's fields is empty.
     CellSlice slice(int row, int col) const
     {
@@ -68,8 +85,9 @@ struct ParsedTable {
         if (col > fields)
             return {};
         const size_t i = size_t(row - 1) * size_t(columns) + size_t(col - 1);
-        const quint32 begin = starts[i];
-        const quint32 end = col < fields ? starts[i + 1] - 1 : rowEnds[size_t(row - 1)];
+        const quint32 first = rowStart(row);
+        const quint32 begin = first + startInRow(i);
+        const quint32 end = col < fields ? first + startInRow(i + 1) - 1 : rowEnds[size_t(row - 1)];
         return {begin, end - begin};
     }
 };

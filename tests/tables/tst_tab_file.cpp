@@ -140,6 +140,31 @@ private slots:
                           "a\t\xEF\xBB\xBF\xEF\xBB\xBF"
                           "b\r\n")
             << Rows{{QChar(0xFEFF) + QString("a"), QString(2, QChar(0xFEFF)) + "b"}} << true;
+        // Starts are held in two bytes up to 65,535 bytes into a row, then in four.
+        const QByteArray x65534(65534, 'x'), x65535(65535, 'x');
+        QTest::newRow("field 65,535 bytes into its row")
+            << QByteArray("\xEF\xBB\xBF" + x65534 + "\tb\r\nc\td\r\n")
+            << Rows{{QString(x65534), "b"}, {"c", "d"}} << true;
+        QTest::newRow("field 65,536 bytes into its row, after short rows")
+            << QByteArray("a\tb\r\n" + x65535 + "\tc\r\nd\te\r\n")
+            << Rows{{"a", "b"}, {QString(x65535), "c"}, {"d", "e"}} << true;
+        QTest::newRow("LF mode: field 65,536 bytes into its row")
+            << QByteArray("a\tb\n" + x65535 + "\tc\nd\te")
+            << Rows{{"a", "b"}, {QString(x65535), "c"}, {"d", "e"}} << false;
+    }
+    // Two bytes a start while they suffice: a dense table's index is its largest part.
+    void startsWidenOnlyForLongRows()
+    {
+        const QByteArray x65534(65534, 'x');
+        const ReadTable narrow = readTable(x65534 + "\tb\r\nc\r\n");
+        QVERIFY(narrow.result.ok());
+        QVERIFY(narrow.table->wideStarts.empty());
+        QCOMPARE(narrow.table->narrowStarts.size(), size_t(4));
+        const ReadTable wide = readTable("a\r\n" + x65534 + "x\tb\r\n");
+        QVERIFY(wide.result.ok());
+        QVERIFY(wide.table->narrowStarts.empty());
+        QCOMPARE(wide.table->wideStarts.size(), size_t(4));
+        QCOMPARE(wide.table->slice(2, 2).offset, quint32(3 + 65536));
     }
     void rowsAndFields()
     {
@@ -702,7 +727,9 @@ private slots:
                 const ParsedTable &a = *plain.table, &b = *read.table;
                 QCOMPARE(b.rows, a.rows);
                 QCOMPARE(b.columns, a.columns);
-                QVERIFY(b.starts == a.starts);
+                QVERIFY(b.narrowStarts == a.narrowStarts);
+                QVERIFY(b.wideStarts == a.wideStarts);
+                QCOMPARE(b.firstRowStart, a.firstRowStart);
                 QVERIFY(b.rowEnds == a.rowEnds);
                 QVERIFY(b.fieldCounts == a.fieldCounts);
                 QCOMPARE(b.form.crlf, a.form.crlf);
