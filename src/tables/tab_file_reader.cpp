@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -371,62 +372,77 @@ struct Counter {
     }
 };
 
-// Writes where each field starts, and where each row ends, in one pass: the fields go one after
-// another into arrays that grow, and are spread into rows of the widest row's width at the end.
-// Every block of rows, and before the starts grow, the shape so far is held to the budget.
-// Starts go in two bytes until a field lies too far into its row; from then on, and for the
-// fields already written, in four.
-class Collector
+// Writes where each field starts in its row, and where each row ends, in one pass: the fields
+// go one after another into arrays that grow, and are spread into rows of the widest row's
+// width at the end. Every block of rows, and before the starts grow, the shape so far is held
+// to the budget. Two-byte starts stop at a field too far into its row (needsWider()): the cut
+// is then done again with four.
+template <class Start> class Collector
 {
 public:
+    using Starts = std::vector<Start, UninitializedAllocator<Start>>;
+
     Collector(qint64 fileSize, qint64 held, qint64 expectedFields, qint64 firstRowStart,
               int lineEndSize)
         : m_fileSize(fileSize), m_held(held), m_rowStart(firstRowStart),
           m_firstRowStart(firstRowStart), m_lineEndSize(lineEndSize)
     {
-        m_narrow.resize(size_t(std::max<qint64>(expectedFields, 16)));
-        m_capacity = m_narrow.size();
-        m_limit = std::min(FieldBlock, m_capacity);
+        m_starts.resize(size_t(std::max<qint64>(expectedFields, 16)));
+        m_out = m_starts.data();
+        m_limit = m_out + std::min(FieldBlock, m_starts.size());
     }
 
     bool field(qint64 begin)
     {
-        if (m_count == m_limit && !nextBlock())
+        if (m_out == m_limit && !nextBlock())
             return false;
         const quint64 inRow = quint64(begin - m_rowStart);
-        if (inRow > 0xFFFF || m_isWide) [[unlikely]]
-            return wideField(inRow);
-        m_narrow[m_count++] = quint16(inRow);
+        if (inRow > std::numeric_limits<Start>::max()) [[unlikely]] {
+            m_needsWider = true;
+            return false;
+        }
+        *m_out++ = Start(inRow);
         return true;
     }
     bool rowEnd(qint64 end)
     {
-        const qint64 count = qint64(m_count - m_rowFirst);
+        const size_t fields = size_t(m_out - m_starts.data());
+        const qint64 count = qint64(fields - m_rowFirst);
         m_widest = std::max(m_widest, count);
         m_rowEnds.push_back(quint32(end));
         m_fieldCounts.push_back(int(count));
-        m_rowFirst = m_count;
+        m_rowFirst = fields;
         m_rowStart = end + m_lineEndSize;
         return (m_fieldCounts.size() % RowBlock) != 0 || fits(0);
     }
 
     bool tooLarge() const { return m_tooLarge; }
+    bool needsWider() const { return m_needsWider; }
     qint64 rows() const { return qint64(m_fieldCounts.size()); }
 
     // The table, once the cut ended; false when its shape is over the budget.
-    bool finish(ParsedTable& table)
+    bool finish(ParsedTable& table, Starts& starts)
     {
         if (!fits(0))
             return false;
-        if (m_isWide) {
-            spread(m_wide);
-            table.wideStarts = std::move(m_wide);
-        } else {
-            spread(m_narrow);
-            table.narrowStarts = std::move(m_narrow);
+        const size_t rows = m_fieldCounts.size();
+        const size_t cols = size_t(m_widest);
+        const size_t fields = size_t(m_out - m_starts.data());
+        m_starts.resize(rows * cols);
+        if (fields != rows * cols) {
+            // From the last row back, so that no row is overwritten before it moved.
+            Start* d = m_starts.data();
+            size_t first = fields;
+            for (size_t r = rows; r-- > 0;) {
+                const size_t count = size_t(m_fieldCounts[r]);
+                first -= count;
+                std::memmove(d + r * cols, d + first, count * sizeof(Start));
+                std::fill(d + r * cols + count, d + (r + 1) * cols, Start(0));
+            }
         }
-        table.rows = int(m_fieldCounts.size());
-        table.columns = int(m_widest);
+        table.rows = int(rows);
+        table.columns = int(cols);
+        starts = std::move(m_starts);
         table.rowEnds = std::move(m_rowEnds);
         table.fieldCounts = std::move(m_fieldCounts);
         table.firstRowStart = quint32(m_firstRowStart);
@@ -437,40 +453,10 @@ private:
     static constexpr size_t RowBlock = 4096;
     static constexpr size_t FieldBlock = 65536;
 
-    template <class Starts> void spread(Starts& starts)
-    {
-        const size_t rows = m_fieldCounts.size();
-        const size_t cols = size_t(m_widest);
-        starts.resize(rows * cols);
-        if (m_count == rows * cols)
-            return;
-        // From the last row back, so that no row is overwritten before it moved.
-        auto* d = starts.data();
-        size_t first = m_count;
-        for (size_t r = rows; r-- > 0;) {
-            const size_t count = size_t(m_fieldCounts[r]);
-            first -= count;
-            std::memmove(d + r * cols, d + first, count * sizeof(*d));
-            std::fill(d + r * cols + count, d + (r + 1) * cols, 0);
-        }
-    }
-
-    bool wideField(quint64 inRow)
-    {
-        if (!m_isWide) {
-            m_wide.resize(m_capacity);
-            std::copy(m_narrow.begin(), m_narrow.begin() + qsizetype(m_count), m_wide.begin());
-            m_narrow = {};
-            m_isWide = true;
-        }
-        m_wide[m_count++] = quint32(inRow);
-        return true;
-    }
-
     // Whether the table read so far, with `more` fields in its current row, fits the budget.
     bool fits(qint64 more)
     {
-        const qint64 open = qint64(m_count - m_rowFirst) + more;
+        const qint64 open = qint64(size_t(m_out - m_starts.data()) - m_rowFirst) + more;
         const qint64 rows = qint64(m_fieldCounts.size()) + (open > 0 ? 1 : 0);
         const qint64 cols = std::max(m_widest, open);
         m_tooLarge =
@@ -483,25 +469,19 @@ private:
     {
         if (!fits(1))
             return false;
-        if (m_count == m_capacity) {
-            m_capacity = m_count + std::max<size_t>(m_count / 2, 1024);
-            if (m_isWide)
-                m_wide.resize(m_capacity);
-            else
-                m_narrow.resize(m_capacity);
-        }
-        m_limit = m_count + std::min(FieldBlock, m_capacity - m_count);
+        const size_t used = size_t(m_out - m_starts.data());
+        if (used == m_starts.size())
+            m_starts.resize(used + std::max<size_t>(used / 2, 1024));
+        m_out = m_starts.data() + used;
+        m_limit = m_out + std::min(FieldBlock, m_starts.size() - used);
         return true;
     }
 
     qint64 m_fileSize;
     qint64 m_held;
-    NarrowOffsetArray m_narrow;
-    OffsetArray m_wide;
-    bool m_isWide = false;
-    size_t m_count = 0;    // fields written
-    size_t m_capacity = 0; // of the array in use
-    size_t m_limit = 0;    // where the next check falls
+    Starts m_starts;
+    Start* m_out;
+    Start* m_limit;
     std::vector<quint32> m_rowEnds;
     std::vector<int> m_fieldCounts;
     size_t m_rowFirst = 0;
@@ -510,6 +490,7 @@ private:
     int m_lineEndSize;
     qint64 m_widest = 0;
     bool m_tooLarge = false;
+    bool m_needsWider = false;
 };
 
 // Runs the cut over bytes held in memory; false when the sink stopped it.
@@ -644,14 +625,28 @@ ReadTable cutTable(const QByteArray& held, qsizetype start, qint64 fileSize, Tab
     form.crlf =
         std::string_view(d + start, size_t(n - start)).find("\r\n") != std::string_view::npos;
 
-    Collector collector(fileSize, n, expectedFields(d + start, n - start), start,
-                        form.crlf ? 2 : 1);
-    if (!cutInMemory(d, start, n, form.crlf, path, collector, &form.finalLineEnd) ||
-        collector.tooLarge())
-        return {tooManyCells(fileSize), nullptr};
     auto table = std::make_shared<ParsedTable>();
-    if (!collector.finish(*table))
-        return {tooManyCells(fileSize), nullptr};
+    const auto cut = [&](auto& collector, auto& starts) {
+        return cutInMemory(d, start, n, form.crlf, path, collector, &form.finalLineEnd) &&
+               !collector.tooLarge() && collector.finish(*table, starts);
+    };
+    const qint64 expected = expectedFields(d + start, n - start);
+    const int lineEndSize = form.crlf ? 2 : 1;
+    bool wider = false;
+    {
+        Collector<quint16> narrow(fileSize, n, expected, start, lineEndSize);
+        if (!cut(narrow, table->narrowStarts)) {
+            if (!narrow.needsWider())
+                return {tooManyCells(fileSize), nullptr};
+            wider = true;
+        }
+    }
+    // A row too long for two-byte starts: the rare table that needs four.
+    if (wider) {
+        Collector<quint32> wide(fileSize, n, expected, start, lineEndSize);
+        if (!cut(wide, table->wideStarts))
+            return {tooManyCells(fileSize), nullptr};
+    }
     table->bytes = held;
     table->form = form;
     return {{}, std::move(table)};
