@@ -57,10 +57,10 @@ FileResult moveFailed()
 
 // The bytes in a new file of the target's folder, which a rename then puts in place. The file
 // is removed again unless release() says it has been moved.
-class TemporaryFile
+class TemporaryFile : public ByteSink
 {
 public:
-    FileResult write(const QString& target, QByteArrayView bytes)
+    FileResult open(const QString& target)
     {
         const QFileInfo info(target);
         const QString stem = info.absolutePath() + QStringLiteral("/.") + info.fileName();
@@ -76,10 +76,29 @@ public:
                 return unwritable(errno, m_file.errorString());
         }
         m_owned = true;
+        return {};
+    }
+    bool put(QByteArrayView bytes) override
+    {
+        if (!m_failure.ok())
+            return false;
         // The system's error number is taken right after the call that failed.
         errno = 0;
         if (m_file.write(bytes.data(), bytes.size()) != bytes.size())
-            return unwritable(errno, m_file.errorString());
+            m_failure = unwritable(errno, m_file.errorString());
+        return m_failure.ok();
+    }
+    bool restart() override
+    {
+        if (m_failure.ok() && !(m_file.resize(0) && m_file.seek(0)))
+            m_failure = unwritable(errno, m_file.errorString());
+        return m_failure.ok();
+    }
+    // Once every piece was put: whether the disk holds them all.
+    FileResult close()
+    {
+        if (!m_failure.ok())
+            return m_failure;
 #ifdef Q_OS_UNIX
         // A disk that cannot keep the bytes may only say so here.
         if (::fsync(m_file.handle()) != 0 && (errno == EIO || errno == ENOSPC || errno == EDQUOT))
@@ -119,6 +138,7 @@ public:
 private:
     QFile m_file;
     bool m_owned = false;
+    FileResult m_failure; // the first write that failed
 };
 
 FileResult moveReplacing(TemporaryFile& temp, const QString& path)
@@ -231,11 +251,29 @@ FileResult refuseSymbolicLink(const QString& path)
 
 FileResult commitFile(const QString& path, QByteArrayView bytes, Overwrite overwrite)
 {
+    return commitFile(
+        path,
+        [bytes](ByteSink& sink) {
+            sink.put(bytes);
+            return FileResult{};
+        },
+        overwrite);
+}
+
+FileResult commitFile(const QString& path, const std::function<FileResult(ByteSink&)>& produce,
+                      Overwrite overwrite)
+{
     if (FileResult link = refuseSymbolicLink(path); !link.ok())
         return link;
     TemporaryFile temp;
-    if (FileResult written = temp.write(path, bytes); !written.ok())
+    if (FileResult opened = temp.open(path); !opened.ok())
+        return opened;
+    const FileResult produced = produce(temp);
+    // A failed write says more than what its producer made of it.
+    if (FileResult written = temp.close(); !written.ok())
         return written;
+    if (!produced.ok())
+        return produced;
     if (overwrite == Overwrite::Never)
         return moveIfFree(temp, path);
     // A file replaced keeps its permissions, as an editor's save would.

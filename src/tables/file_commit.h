@@ -5,6 +5,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
+
 namespace gildrake
 {
 
@@ -19,6 +21,22 @@ enum class Overwrite {
 // With Overwrite::Never, whatever stands at path at that last step, a file another program
 // saved meanwhile included, stays as it is (FileError::Exists).
 FileResult commitFile(const QString& path, QByteArrayView bytes, Overwrite overwrite);
+
+// Takes a file's bytes in order, in pieces, so that a large file never has to be held whole.
+class ByteSink
+{
+public:
+    virtual ~ByteSink() = default;
+    // False once a piece could not be kept; the rest are then dropped.
+    virtual bool put(QByteArrayView bytes) = 0;
+    // Forgets every piece put so far.
+    virtual bool restart() = 0;
+};
+
+// commitFile() with the bytes handed to a sink by produce(): when produce() fails, its
+// result is the commit's and nothing is put in place.
+FileResult commitFile(const QString& path, const std::function<FileResult(ByteSink&)>& produce,
+                      Overwrite overwrite);
 
 // Makes the folder and those above it that are missing. On failure the text is the cause
 // alone, in French ("l'accès est refusé"), for a message that names the folder.

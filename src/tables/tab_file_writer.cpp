@@ -46,22 +46,187 @@ bool hasCloserInside(QByteArrayView t)
     return false;
 }
 
-// The rows of a table in one line-end form, with the cells the form cannot hold refused.
-// Unedited stretches of the file, separators included, are copied in one piece.
-class RowWriter
+QByteArray& asUtf16(QByteArrayView utf8, bool bigEndian, QByteArray& wide)
+{
+    wide.clear();
+    if (!codec::utf8ToUtf16(utf8, bigEndian, wide))
+        wide.clear();
+    return wide;
+}
+
+// Mends or refuses what reading the written bytes back would take otherwise, as the pieces go
+// by: a table's bytes are never held whole. What its start says is decided from its first
+// Utf16Sample bytes, which wait until then; what its bytes say of UTF-8, at the end.
+class TableOutput
 {
 public:
-    // With finalLineEnd the last row ends with a line end whatever the table was read with.
-    RowWriter(const Grid& grid, bool crlf, bool finalLineEnd)
-        : m_grid(grid), m_crlf(crlf), m_readCrLf(grid.crlfMode()), m_page(grid.codePage()),
-          m_finalLineEnd(finalLineEnd), m_file(grid.fileBytes())
+    TableOutput(const Grid& grid, ByteSink& sink)
+        : m_form(grid.form()), m_rows(grid.rowCount()), m_cols(grid.columnCount()), m_sink(sink)
     {
     }
 
-    // Appends the rows, or says why a cell does not fit the form.
-    std::optional<QString> write(QByteArray& out)
+    // A fresh start, with a BOM in the table's own form when it has one.
+    bool begin()
     {
-        m_out = &out;
+        m_held = m_size = 0;
+        m_head.clear();
+        m_headDecided = m_form.bom; // with a BOM the start says nothing more
+        m_byteClass = codec::ByteClass::Ascii;
+        m_checkClass = false;
+        m_refusal = {};
+        if (!m_sink.restart())
+            return fail({FileError::Unwritable, QString()});
+        if (isUtf16(m_form.page))
+            return passOn(m_form.page == CodePage::Utf16Be ? QByteArrayView("\xFE\xFF", 2)
+                                                           : QByteArrayView("\xFF\xFE", 2));
+        if (m_form.bom) {
+            m_held += 3;
+            return passOn(QByteArrayView(Bom, 3));
+        }
+        return true;
+    }
+
+    // Bytes of the rows, in pieces that end between two cells; false once refused.
+    bool put(QByteArrayView piece)
+    {
+        if (!m_refusal.ok())
+            return false;
+        m_held += piece.size();
+        if (m_headDecided)
+            return convert(piece);
+        m_head.append(piece);
+        return m_head.size() < Utf16Sample || decideHead();
+    }
+
+    // Once every row was put: the bytes are in the sink, or the result says why not.
+    FileResult finish()
+    {
+        if (m_refusal.ok() && !m_headDecided)
+            decideHead();
+        if (!m_refusal.ok())
+            return m_refusal;
+        if (m_checkClass && m_form.page == CodePage::Utf8 && m_byteClass == codec::ByteClass::Other)
+            return refused(FileError::WouldReadOtherwise,
+                           QStringLiteral("un de ses octets n'est pas de l'UTF-8 et le fichier "
+                                          "serait relu dans un autre encodage."));
+        if (m_checkClass && m_form.page != CodePage::Utf8 &&
+            m_byteClass == codec::ByteClass::ValidUtf8)
+            return refused(FileError::WouldReadOtherwise,
+                           QStringLiteral("ses caractères accentués seraient relus comme de "
+                                          "l'UTF-8 et non comme du %1.")
+                               .arg(codePageName(m_form.page)));
+        if (m_size > MaxTableFileSize)
+            return {FileError::TooLarge, tooLargeRefusal()};
+        if (tableShapeCost(m_rows, m_rows * m_cols, m_cols) > tableBudget(m_size, m_held))
+            return refused(FileError::WouldReadOtherwise,
+                           QStringLiteral("il compte trop de cellules pour être relu."));
+        return {};
+    }
+
+private:
+    FileResult refused(FileError kind, const QString& why) const { return {kind, refusal(why)}; }
+    bool fail(FileResult result)
+    {
+        m_refusal = std::move(result);
+        return false;
+    }
+
+    // Without a BOM, a table's start can make it read as another encoding than its own.
+    bool decideHead()
+    {
+        m_headDecided = true;
+        const bool startsLikeBom = m_head.startsWith(QByteArrayView(Bom, 3));
+        const bool likeUtf16 = utf16Mark(m_head.constData(), m_head.size()) != Utf16Mark::None;
+        if (m_form.page == CodePage::Utf8) {
+            // A text starting with U+FEFF, or like UTF-16, needs a BOM before it, or reading
+            // would take it for one or refuse it.
+            if (startsLikeBom || likeUtf16) {
+                if (!passOn(QByteArrayView(Bom, 3)))
+                    return false;
+            } else {
+                // A byte that is no UTF-8 makes a table without a BOM read in another page.
+                m_checkClass = !m_form.pageByHand;
+            }
+        } else {
+            if (likeUtf16)
+                return fail(refused(FileError::WouldReadOtherwise,
+                                    QStringLiteral("son début serait pris pour de l'UTF-16 et le "
+                                                   "fichier serait relu autrement qu'en %1.")
+                                        .arg(codePageName(m_form.page))));
+            // Read again without a page given, these bytes would be taken for UTF-8.
+            if (startsLikeBom)
+                return fail(refused(FileError::WouldReadOtherwise,
+                                    QStringLiteral("son début serait pris pour une marque UTF-8 "
+                                                   "et le fichier serait relu autrement qu'en %1.")
+                                        .arg(codePageName(m_form.page))));
+            // A page the player chose reads these bytes again when chosen again.
+            m_checkClass = !m_form.pageByHand;
+        }
+        const QByteArray head = std::move(m_head);
+        m_head.clear();
+        return convert(head);
+    }
+
+    // Pieces end between cells, so no character is ever cut between two of them.
+    bool convert(QByteArrayView piece)
+    {
+        if (m_checkClass && m_byteClass != codec::ByteClass::Other) {
+            const codec::ByteClass c = codec::classify(piece.data(), piece.size());
+            if (c != codec::ByteClass::Ascii)
+                m_byteClass = c;
+        }
+        if (!isUtf16(m_form.page))
+            return passOn(piece);
+        // Written as the UTF-8 it is held as, then put back into its own form.
+        if (asUtf16(piece, m_form.page == CodePage::Utf16Be, m_wide).isEmpty() && !piece.isEmpty())
+            return fail(refused(FileError::CellNotWritable,
+                                QStringLiteral("un de ses textes n'est pas de l'UTF-16 valide.")));
+        return passOn(m_wide);
+    }
+
+    // Past the load limit the bytes are only counted: the table is refused at the end.
+    bool passOn(QByteArrayView bytes)
+    {
+        m_size += bytes.size();
+        if (m_size <= MaxTableFileSize && !m_sink.put(bytes))
+            return fail({FileError::Unwritable, QString()});
+        return true;
+    }
+
+    const TableForm m_form;
+    const qint64 m_rows;
+    const qint64 m_cols;
+    ByteSink& m_sink;
+    qint64 m_held = 0; // the bytes written as the table is held (UTF-8 for UTF-16)
+    qint64 m_size = 0; // the bytes handed to the sink
+    QByteArray m_head;
+    bool m_headDecided = false;
+    bool m_checkClass = false;
+    codec::ByteClass m_byteClass = codec::ByteClass::Ascii;
+    QByteArray m_wide;
+    FileResult m_refusal;
+};
+
+// The rows of a table in one line-end form, with the cells the form cannot hold refused.
+// Unedited stretches of the file, separators included, are handed on as they lie in it; the
+// rest goes through a buffer that is handed on every PieceSize bytes, between two rows.
+class RowWriter
+{
+public:
+    static constexpr qsizetype PieceSize = 1 << 20;
+
+    // With finalLineEnd the last row ends with a line end whatever the table was read with.
+    RowWriter(const Grid& grid, bool crlf, bool finalLineEnd, TableOutput& output)
+        : m_grid(grid), m_crlf(crlf), m_readCrLf(grid.crlfMode()), m_page(grid.codePage()),
+          m_finalLineEnd(finalLineEnd), m_file(grid.fileBytes()), m_output(output)
+    {
+    }
+
+    // Hands the rows on, or says why a cell does not fit the form. Stops early, with nothing
+    // to say, once the output refused the bytes.
+    std::optional<QString> write()
+    {
+        m_out = &m_buffer;
         const int rows = m_grid.rowCount();
         const QByteArrayView lineEnd = m_crlf ? QByteArrayView("\r\n") : QByteArrayView("\n");
         for (m_row = 1; m_row <= rows; ++m_row) {
@@ -91,8 +256,10 @@ public:
                 m_tooLarge = true;
                 return tooLargeRefusal();
             }
+            if (size() - m_handedOn >= PieceSize && !handOn())
+                return std::nullopt;
         }
-        flush();
+        handOn();
         return std::nullopt;
     }
 
@@ -211,7 +378,19 @@ private:
 
     qsizetype size() const
     {
-        return m_out->size() + (m_spanEnd > m_spanBegin ? m_spanEnd - m_spanBegin : 0);
+        return m_handedOn + m_out->size() + (m_spanEnd > m_spanBegin ? m_spanEnd - m_spanBegin : 0);
+    }
+    // The buffer, then the stretch of the file that follows it.
+    bool handOn()
+    {
+        m_handedOn = size();
+        bool taken = m_buffer.isEmpty() || m_output.put(m_buffer);
+        if (taken && m_spanEnd > m_spanBegin)
+            taken =
+                m_output.put(QByteArrayView(m_file.data() + m_spanBegin, m_spanEnd - m_spanBegin));
+        m_buffer.clear();
+        m_spanEnd = -1;
+        return taken;
     }
     void flush()
     {
@@ -251,7 +430,10 @@ private:
     const CodePage m_page;
     const bool m_finalLineEnd;
     const QByteArrayView m_file;
+    TableOutput& m_output;
+    QByteArray m_buffer;
     QByteArray* m_out = nullptr;
+    qsizetype m_handedOn = 0; // bytes handed to the output
     qsizetype m_spanBegin = 0;
     qsizetype m_spanEnd = -1; // < 0: no stretch pending
     QString m_why;
@@ -262,72 +444,18 @@ private:
     bool m_tooLarge = false;
 };
 
-// Mends or refuses what reading the written bytes back would take otherwise; heldSize is what
-// the reader holds them as.
-FileResult mendForReading(const Grid& grid, QByteArray& b, qsizetype heldSize)
-{
-    const TableForm& form = grid.form();
-    const qsizetype contentStart = form.bom ? (isUtf16(form.page) ? 2 : 3) : 0;
-    const char* content = b.constData() + contentStart;
-    const qsizetype contentSize = b.size() - contentStart;
-    const bool startsLikeBom = contentSize >= 3 && std::memcmp(content, Bom, 3) == 0;
-    const bool likeUtf16 = !form.bom && utf16Mark(b.constData(), b.size()) != Utf16Mark::None;
-    if (form.page == CodePage::Utf8) {
-        // A text starting with U+FEFF, or like UTF-16, needs a BOM before it, or reading would
-        // take it for one or refuse it.
-        if (!form.bom && (startsLikeBom || likeUtf16))
-            b.prepend(Bom, 3);
-        // A byte that is no UTF-8 makes a table without a BOM read in another page.
-        else if (!form.bom && !form.pageByHand &&
-                 codec::classify(content, contentSize) == codec::ByteClass::Other)
-            return {FileError::WouldReadOtherwise,
-                    refusal(QStringLiteral("un de ses octets n'est pas de l'UTF-8 et le "
-                                           "fichier serait relu dans un autre encodage."))};
-    } else if (!form.bom) {
-        if (likeUtf16)
-            return {FileError::WouldReadOtherwise,
-                    refusal(QStringLiteral("son début serait pris pour de l'UTF-16 et le fichier "
-                                           "serait relu autrement qu'en %1.")
-                                .arg(codePageName(form.page)))};
-        // Read again without a page given, these bytes would be taken for UTF-8.
-        if (startsLikeBom)
-            return {FileError::WouldReadOtherwise,
-                    refusal(QStringLiteral("son début serait pris pour une marque UTF-8 et le "
-                                           "fichier serait relu autrement qu'en %1.")
-                                .arg(codePageName(form.page)))};
-        // A page the player chose reads these bytes again when chosen again.
-        if (!form.pageByHand &&
-            codec::classify(content, contentSize) == codec::ByteClass::ValidUtf8)
-            return {FileError::WouldReadOtherwise,
-                    refusal(QStringLiteral("ses caractères accentués seraient relus comme de "
-                                           "l'UTF-8 et non comme du %1.")
-                                .arg(codePageName(form.page)))};
-    }
-    if (b.size() > MaxTableFileSize)
-        return {FileError::TooLarge, tooLargeRefusal()};
-    const qint64 rows = grid.rowCount();
-    if (tableShapeCost(rows, rows * grid.columnCount(), grid.columnCount()) >
-        tableBudget(b.size(), heldSize))
-        return {FileError::WouldReadOtherwise,
-                refusal(QStringLiteral("il compte trop de cellules pour être relu."))};
-    return {};
-}
-
-} // namespace
-
-FileResult writeTable(const Grid& grid, QByteArray* out)
+// The rows written into output, in the LF form when the table was read so and that form
+// holds every cell, else in the game's CR LF form.
+FileResult writeRows(const Grid& grid, TableOutput& output)
 {
     const TableForm& form = grid.form();
     const int rows = grid.rowCount();
-    QByteArray b;
     bool tooLarge = false;
-    auto attempt = [&](bool crlf, bool closeLastRow) {
-        b.clear();
-        b.reserve(grid.fileBytes().size() + qsizetype(rows) * 2 + 64);
-        if (form.bom && !isUtf16(form.page))
-            b.append(Bom, 3);
-        RowWriter writer(grid, crlf, form.finalLineEnd || closeLastRow);
-        std::optional<QString> why = writer.write(b);
+    auto attempt = [&](bool crlf, bool closeLastRow) -> std::optional<QString> {
+        if (!output.begin())
+            return std::nullopt;
+        RowWriter writer(grid, crlf, form.finalLineEnd || closeLastRow, output);
+        std::optional<QString> why = writer.write();
         tooLarge = writer.tooLarge();
         return why;
     };
@@ -345,30 +473,51 @@ FileResult writeTable(const Grid& grid, QByteArray* out)
     }
     if (why)
         return {tooLarge ? FileError::TooLarge : FileError::CellNotWritable, *why};
-    const qsizetype heldSize = b.size();
-    if (isUtf16(form.page)) {
-        // Written as the UTF-8 it is held as, then put back into its own form.
-        const bool bigEndian = form.page == CodePage::Utf16Be;
-        QByteArray wide;
-        wide.reserve(2 + 2 * b.size());
-        wide.append(bigEndian ? "\xFE\xFF" : "\xFF\xFE", 2);
-        if (!codec::utf8ToUtf16(b, bigEndian, wide))
-            return {FileError::CellNotWritable,
-                    refusal(QStringLiteral("un de ses textes n'est pas de l'UTF-16 valide."))};
-        b = std::move(wide);
+    return output.finish();
+}
+
+class MemorySink : public ByteSink
+{
+public:
+    explicit MemorySink(QByteArray& bytes) : m_bytes(bytes) {}
+    bool put(QByteArrayView bytes) override
+    {
+        m_bytes.append(bytes);
+        return true;
     }
-    FileResult mended = mendForReading(grid, b, heldSize);
-    if (mended.ok() && out)
-        *out = std::move(b);
-    return mended;
+    bool restart() override
+    {
+        m_bytes.clear();
+        return true;
+    }
+
+private:
+    QByteArray& m_bytes;
+};
+
+} // namespace
+
+FileResult writeTable(const Grid& grid, QByteArray* out)
+{
+    QByteArray bytes;
+    bytes.reserve(grid.fileBytes().size() + qsizetype(grid.rowCount()) * 2 + 64);
+    MemorySink sink(bytes);
+    TableOutput output(grid, sink);
+    FileResult written = writeRows(grid, output);
+    if (written.ok() && out)
+        *out = std::move(bytes);
+    return written;
 }
 
 FileResult saveTable(const Grid& grid, const QString& path, Overwrite overwrite)
 {
-    QByteArray bytes;
-    if (FileResult written = writeTable(grid, &bytes); !written.ok())
-        return written;
-    return commitFile(path, bytes, overwrite);
+    return commitFile(
+        path,
+        [&grid](ByteSink& sink) {
+            TableOutput output(grid, sink);
+            return writeRows(grid, output);
+        },
+        overwrite);
 }
 
 } // namespace gildrake

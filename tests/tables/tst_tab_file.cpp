@@ -364,6 +364,65 @@ private slots:
         QCOMPARE(cellDifference(g, back), QString());
     }
 
+    // A table of several megabytes goes to disk in pieces: the file holds what toBytes()
+    // gives, a second form starts the file again, and a refusal found past the first piece
+    // still leaves the earlier file whole.
+    void largeTablesSaveInPieces_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("editedRow");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("saved");
+        QByteArray crlf, lf;
+        for (int r = 0; r < 60000; ++r) {
+            const QByteArray row =
+                "nom " + QByteArray::number(r) + "\tx\t\t12\t" + QByteArray(r % 7 * 9, 'd');
+            crlf += row + "\r\n";
+            lf += row + "\n";
+        }
+        QTest::newRow("CR LF, Windows-1252") << crlf << 50000 << QString::fromUtf8("Épée") << true;
+        QTest::newRow("LF, a cell only CR LF holds, past the first piece")
+            << lf << 50000 << "deux\nlignes" << true;
+        QTest::newRow("UTF-16 LE")
+            << testing::utf16Bytes(QString::fromLatin1(crlf) + QString::fromUtf8("Ω\r\n"), false)
+            << 50000 << QString::fromUtf8("Épée ω") << true;
+        QTest::newRow("UTF-8 with BOM") << "\xEF\xBB\xBF" + crlf + "\xC3\xA9\r\n"
+                                        << 50000 << QString::fromUtf8("ω") << true;
+        // Windows-1252 bytes that read as UTF-8, written only past the first piece.
+        QTest::newRow("refused past the first piece")
+            << crlf << 50000 << QString::fromUtf8("Ã©") << false;
+    }
+    void largeTablesSaveInPieces()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, editedRow);
+        QFETCH(QString, text);
+        QFETCH(bool, saved);
+        Grid g;
+        QVERIFY(g.loadBytes(bytes).ok());
+        g.setText(2, 1, "x");
+        g.setText(editedRow, 5, text);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("(TXT_Essai)_Artraits.scp");
+        writeAll(path, "earlier");
+        QByteArray expected;
+        const FileResult inMemory = g.toBytes(&expected);
+        const FileResult onDisk = g.save(path);
+        QCOMPARE(onDisk.ok(), saved);
+        QCOMPARE(onDisk.kind, inMemory.kind);
+        QCOMPARE(onDisk.text, inMemory.text);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        if (!saved) {
+            QCOMPARE(readAll(path), QByteArray("earlier"));
+            return;
+        }
+        QVERIFY(expected.size() > 2 * (1 << 20));
+        QVERIFY(readAll(path) == expected);
+        Grid back;
+        QVERIFY(back.load(path, g.codePage()).ok());
+        QCOMPARE(cellDifference(g, back), QString());
+    }
+
     // Tables the writer mends so that they still read back cell for cell.
     void writtenSoThatItReadsBack_data()
     {
