@@ -2,7 +2,7 @@
 //
 //   gildrake_memory_probe           the 32,766-row table
 //   gildrake_memory_probe --cases   every shape memory must stay bounded for, one line each
-//   gildrake_memory_probe --edited  a dense 100 MiB table, constructed, AutoModded and saved
+//   gildrake_memory_probe --edited  a dense 100 MiB table constructed, then AutoModded and saved
 //   gildrake_memory_probe FILE      FILE alone (with a label to print, if given)
 //
 // Each file is measured in a fresh process of its own, so that writing it does not count
@@ -110,7 +110,7 @@ int measureInFreshProcess(const QString& path, const QString& label, bool edited
     return QProcess::execute(QCoreApplication::applicationFilePath(), args);
 }
 
-// The dense table after the ambidexterity AutoMod and a save.
+// The dense table constructed, then after the ambidexterity AutoMod and a save.
 int measureEdited()
 {
     QTemporaryDir dir;
@@ -120,7 +120,8 @@ int measureEdited()
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         return 1;
     f.close();
-    return measureInFreshProcess(path, QStringLiteral("dense 100 MiB, edited"), true);
+    return measureInFreshProcess(path, QStringLiteral("dense 100 MiB")) |
+           measureInFreshProcess(path, QStringLiteral("dense 100 MiB, edited"), true);
 }
 
 // Trait-table rows, the two header lines included, until the file holds `bytes`.

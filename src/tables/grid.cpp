@@ -14,22 +14,19 @@ namespace gildrake
 namespace
 {
 
-// One-character cells (the cell values, and letters) are most of a trait table: they share these
-// strings instead of allocating one each.
 const QString& asciiString(char c)
 {
-    static const std::array<QString, 128> table = [] {
-        std::array<QString, 128> t;
-        for (int i = 0; i < 128; ++i)
-            t[size_t(i)] = QString(QChar(i));
-        return t;
-    }();
-    return table[size_t(c)];
+    return Grid::asciiText(c);
+}
+
+bool isAsciiChar(const QString& s)
+{
+    return s.size() == 1 && s[0].unicode() < 128;
 }
 
 QString shared(const QString& s)
 {
-    if (s.size() == 1 && s[0].unicode() < 128)
+    if (isAsciiChar(s))
         return asciiString(char(s[0].unicode()));
     return s;
 }
@@ -62,6 +59,19 @@ int activeRowFor(int active, int rows)
 }
 
 } // namespace
+
+// One-character cells (the cell values, and letters) are most of a trait table: they share these
+// strings instead of allocating one each.
+const QString& Grid::asciiText(char c)
+{
+    static const std::array<QString, 128> table = [] {
+        std::array<QString, 128> t;
+        for (int i = 0; i < 128; ++i)
+            t[size_t(i)] = QString(QChar(i));
+        return t;
+    }();
+    return table[size_t(c) & 0x7F];
+}
 
 Grid::Grid(int rows, int cols)
 {
@@ -154,7 +164,7 @@ void Grid::reshape(int rows, int cols)
     if (shrinks && !m_strings.empty()) {
         std::vector<QString> live;
         for (CellSlice& cell : m_cells) {
-            if (cell.length & StringFlag) {
+            if ((cell.length & StringFlag) && !(cell.length & AsciiFlag)) {
                 live.push_back(std::move(m_strings[cell.offset]));
                 cell.offset = quint32(live.size() - 1);
             }
@@ -181,7 +191,7 @@ void Grid::detachCells()
         const std::vector<quint32>& column = m_edits[size_t(c - 1)];
         for (int r = 1; r <= int(column.size()); ++r) {
             if (const quint32 edit = column[size_t(r - 1)])
-                m_cells[index(r, c)] = {edit - 1, StringFlag};
+                m_cells[index(r, c)] = editSlice(edit);
         }
     }
     m_edits.clear();
@@ -223,7 +233,7 @@ QString Grid::text(int row, int col) const
         return {};
     const CellSlice cell = cellAt(row, col);
     if (cell.length & StringFlag)
-        return m_strings[cell.offset];
+        return editedText(cell);
     if (col == m_shown.col)
         return shownColumnText(row);
     if (cell.length == 0)
@@ -238,7 +248,7 @@ QString Grid::shownText(int row, int col, bool* shortened) const
     if (inRange(row, col)) {
         const CellSlice cell = cellAt(row, col);
         if (cell.length & StringFlag) {
-            shown = codec::prefix(m_strings[cell.offset], MaxShownChars, &cut);
+            shown = codec::prefix(editedText(cell), MaxShownChars, &cut);
         } else if (col == m_shown.col) {
             const CellSlice slice = shownColumnSlice(row);
             shown = codec::decodePrefix(m_shown.source->form.page,
@@ -264,7 +274,7 @@ bool Grid::isBlankText(int row, int col) const
         return true;
     const CellSlice cell = cellAt(row, col);
     if (cell.length & StringFlag)
-        return isBlank(m_strings[cell.offset]);
+        return isBlank(editedText(cell));
     // U+0020 is the byte 0x20 in every page a table is held in.
     QByteArrayView bytes(m_bytes.constData() + cell.offset, qsizetype(cell.length));
     if (col == m_shown.col) {
@@ -285,7 +295,12 @@ void Grid::store(int row, int col, QString text)
         if (column.empty())
             column.resize(size_t(m_rows), 0);
         quint32& edit = column[size_t(row - 1)];
-        if (edit) {
+        const bool ownString = edit && !(edit & AsciiEdit);
+        if (isAsciiChar(text)) {
+            if (ownString)
+                m_strings[edit - 1] = QString();
+            edit = AsciiEdit | text[0].unicode();
+        } else if (ownString) {
             m_strings[edit - 1] = std::move(text);
         } else {
             m_strings.push_back(std::move(text));
@@ -296,7 +311,7 @@ void Grid::store(int row, int col, QString text)
     }
     detachCells();
     CellSlice& cell = m_cells[index(row, col)];
-    if (cell.length & StringFlag) {
+    if ((cell.length & StringFlag) && !(cell.length & AsciiFlag)) {
         m_strings[cell.offset] = std::move(text);
     } else if (text.isEmpty() && col != m_shown.col) {
         cell = CellSlice{};
@@ -344,7 +359,8 @@ void Grid::setTextFrom(int row, int col, const Grid& source)
         if (own.offset == from.offset && own.length == from.length) {
             if (!m_edits.empty() && !m_edits[size_t(col - 1)].empty()) {
                 if (quint32& edit = m_edits[size_t(col - 1)][size_t(row - 1)]) {
-                    m_strings[edit - 1] = QString();
+                    if (!(edit & AsciiEdit))
+                        m_strings[edit - 1] = QString();
                     edit = 0;
                 }
             }
@@ -354,7 +370,7 @@ void Grid::setTextFrom(int row, int col, const Grid& source)
     }
     detachCells();
     CellSlice& cell = m_cells[index(row, col)];
-    if (cell.length & StringFlag)
+    if ((cell.length & StringFlag) && !(cell.length & AsciiFlag))
         m_strings[cell.offset] = QString();
     cell = from;
     notifyCell(row, col);
@@ -387,7 +403,7 @@ bool Grid::textEquals(int row, int col, QLatin1StringView s) const
         return s.isEmpty();
     const CellSlice cell = cellAt(row, col);
     if (cell.length & StringFlag)
-        return m_strings[cell.offset] == s;
+        return editedText(cell) == s;
     // ASCII reads the same in every code page, so the bytes can be compared directly.
     if (col == m_shown.col || !codec::isAscii(s.data(), s.size()))
         return text(row, col) == s;
@@ -401,7 +417,7 @@ bool Grid::isEmptyText(int row, int col) const
         return true;
     const CellSlice cell = cellAt(row, col);
     if (cell.length & StringFlag)
-        return m_strings[cell.offset].isEmpty();
+        return editedText(cell).isEmpty();
     if (col == m_shown.col)
         return shownColumnSlice(row).length == 0;
     return cell.length == 0;

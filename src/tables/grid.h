@@ -58,6 +58,8 @@ public:
     void setColumnCount(int n);
 
     QString text(int row, int col) const;
+    // The one shared string of each ASCII character, which one-character cells use.
+    static const QString& asciiText(char c);
     // What a control shows of a cell: at most MaxShownChars characters, then "…", so that a
     // hostile cell cannot freeze the window; only that much of it is decoded. The cell itself
     // stays whole. `shortened` tells whether it was cut.
@@ -147,7 +149,7 @@ public:
         for (int c = 1; c <= count; ++c) {
             CellSlice cell;
             if (const quint32 edit = edited ? editAt(row, c) : 0)
-                cell = {edit - 1, StringFlag};
+                cell = editSlice(edit);
             else if (fromParse && c <= fields) {
                 const quint32 begin = rowStart + m_parsed->startInRow(base + size_t(c - 1));
                 const quint32 end =
@@ -157,7 +159,7 @@ public:
                 cell = m_cells[base + size_t(c - 1)];
             StoredCell stored;
             if (cell.length & StringFlag) {
-                stored.text = &m_strings[cell.offset];
+                stored.text = &editedText(cell);
             } else if (c == m_shown.col) {
                 shown = shownColumnText(row);
                 stored.text = &shown;
@@ -197,8 +199,22 @@ public:
     void setObserver(GridObserver* observer) { m_observer = observer; }
 
 private:
-    // An edited cell's slice has this bit in its length, and its offset indexes m_strings.
+    // An edited cell's slice has this bit in its length, and its offset indexes m_strings;
+    // with AsciiFlag too, its text is the one character of its offset (asciiText()).
     static constexpr quint32 StringFlag = 0x80000000u;
+    static constexpr quint32 AsciiFlag = 0x40000000u;
+    // An edit of one ASCII character holds it, so the "x" an AutoMod writes into every row
+    // costs no string; other edits are 1 + an index in m_strings.
+    static constexpr quint32 AsciiEdit = 0x80000000u;
+    static CellSlice editSlice(quint32 edit)
+    {
+        return edit & AsciiEdit ? CellSlice{edit & 0x7F, StringFlag | AsciiFlag}
+                                : CellSlice{edit - 1, StringFlag};
+    }
+    const QString& editedText(CellSlice cell) const
+    {
+        return cell.length & AsciiFlag ? asciiText(char(cell.offset)) : m_strings[cell.offset];
+    }
 
     enum Flag : quint8 { Locked = 1, CheckBox = 2 };
 
@@ -237,11 +253,11 @@ private:
         if (!m_parsed)
             return {};
         if (const quint32 edit = editAt(row, col))
-            return {edit - 1, StringFlag};
+            return editSlice(edit);
         return m_parsed->slice(row, col);
     }
     void detachCells();
-    // 0, or 1 + the index in m_strings of the cell's edited text.
+    // 0 for a cell not edited, else as editSlice() reads it.
     quint32 editAt(int row, int col) const
     {
         if (m_edits.empty())

@@ -471,7 +471,7 @@ private:
             return false;
         const size_t used = size_t(m_out - m_starts.data());
         if (used == m_starts.size())
-            m_starts.resize(used + std::max<size_t>(used / 2, 1024));
+            m_starts.resize(used + std::max<size_t>(used / 4, 1024));
         m_out = m_starts.data() + used;
         m_limit = m_out + std::min(FieldBlock, m_starts.size() - used);
         return true;
@@ -510,14 +510,23 @@ bool cutInMemory(const char* d, qsizetype start, qsizetype n, bool crlf, CutPath
     return !cutter.stopped();
 }
 
-// About how many fields the bytes hold, from the separators of their first 4 KiB.
+// About how many fields the bytes hold, from the densest of three samples of 4 KiB (the start,
+// whose header rows are sparse, the middle and the end), with some to spare: a start array that
+// has to grow holds its old and new copies at once.
 qint64 expectedFields(const char* d, qsizetype n)
 {
     const qsizetype sample = std::min<qsizetype>(n, 4096);
-    int separators = 0;
-    for (qsizetype i = 0; i < sample; ++i)
-        separators += (d[i] == '\t') | (d[i] == '\n');
-    return sample ? (separators + 1) * n / sample + n / 1024 + 16 : 16;
+    if (sample == 0)
+        return 16;
+    qint64 densest = 0;
+    for (const qsizetype from : {qsizetype(0), (n - sample) / 2, n - sample}) {
+        qint64 separators = 0;
+        for (qsizetype i = from; i < from + sample; ++i)
+            separators += (d[i] == '\t') | (d[i] == '\n');
+        densest = std::max(densest, separators);
+    }
+    const qint64 estimate = (densest + 1) * n / sample;
+    return std::min<qint64>(estimate + estimate / 16 + n / 1024 + 16, n + 16);
 }
 
 bool startsWithBom(const char* d, qsizetype n)

@@ -429,6 +429,41 @@ private slots:
         QCOMPARE(g.backColor(39999, 2), 255u);
     }
 
+    // One cell of a loaded table through every kind of edit (one ASCII character, which holds
+    // no string, a longer text, none, and the file's own bytes again), before and after the
+    // table changes shape, in a copy, and as saved.
+    void editsOfALoadedTableInEveryForm()
+    {
+        Grid original;
+        QVERIFY(original.loadBytes("a\tb\tc\r\nd\te\tf\r\n").ok());
+        for (const bool reshaped : {false, true}) {
+            Grid g = original;
+            const QStringList steps{"x", "longer", "y", "", QString(QChar(0xE9)), "z", "z2"};
+            for (const QString& text : steps) {
+                g.setText(2, 2, text);
+                g.setText(1, 3, text.left(1));
+                if (reshaped && text == "longer")
+                    g.setColumnCount(4); // the cells leave the shared parse here
+                QCOMPARE(g.text(2, 2), text);
+                QCOMPARE(g.text(1, 3), text.left(1));
+                QCOMPARE(g.isEmptyText(2, 2), text.isEmpty());
+                QCOMPARE(g.textEquals(2, 2, QLatin1StringView(text.toLatin1())), true);
+            }
+            const Grid copy = g;
+            g.setTextFrom(2, 2, original);
+            g.setTextFrom(1, 3, original);
+            QCOMPARE(g.text(2, 2), QStringLiteral("e"));
+            QCOMPARE(g.text(1, 3), QStringLiteral("c"));
+            QCOMPARE(copy.text(2, 2), QStringLiteral("z2"));
+            QCOMPARE(copy.text(1, 3), QStringLiteral("z"));
+            QByteArray saved;
+            QVERIFY(copy.toBytes(&saved).ok());
+            QCOMPARE(saved, QByteArray("a\tb\tz\r\nd\tz2\tf\r\n"));
+            QVERIFY(g.toBytes(&saved).ok());
+            QCOMPARE(saved, QByteArray("a\tb\tc\r\nd\te\tf\r\n"));
+        }
+    }
+
     void editedTextsSurviveReshapes()
     {
         Grid g = filled(5, 5);
