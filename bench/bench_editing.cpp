@@ -10,6 +10,7 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QPixmap>
 #include <QStringList>
 #include <QTableView>
@@ -136,14 +137,28 @@ private:
 };
 
 // Click to painted for that peer: read, index, one window of a QTableView the size of the
-// program's list.
+// program's list, in its font and row height so that it shows as many rows as the list does
+// (at Qt's own height it would paint half as many).
 void BM_TableViewPeer(benchmark::State& state, bench::Table t)
 {
-    const QSize listSize = Session(bench::tablePath(t)).window->sprCreatView()->size();
+    QSize listSize;
+    QFont listFont;
+    int rowHeight = 0;
+    {
+        const Session session(bench::tablePath(t));
+        const GridView& list = *session.window->sprCreatView();
+        listSize = list.size();
+        listFont = list.font();
+        rowHeight = list.verticalHeader()->defaultSectionSize();
+    }
     IndexModel model;
     QTableView view;
     view.setModel(&model);
     view.resize(listSize);
+    view.setFont(listFont);
+    view.verticalHeader()->hide();
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.verticalHeader()->setDefaultSectionSize(rowHeight);
     view.show();
     QApplication::processEvents();
     for (auto _ : state) {
