@@ -98,7 +98,7 @@ void BM_ArchiveRead(benchmark::State& state)
     for (auto _ : state) {
         const ArchivedTable table = readTableFromArchive(archive.path);
         if (!table.ok())
-            state.SkipWithError(qPrintable(table.message));
+            state.SkipWithError(qPrintable(table.result.text));
         bytes = table.bytes.size();
     }
     state.counters["ratio"] = double(archive.size) / double(bytes);

@@ -1,6 +1,7 @@
 #include "bench_support.h"
 
 #include "tables/grid.h"
+#include "tables/table_save.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,7 +50,7 @@ void BM_Save(benchmark::State& state, Table t)
     const QString out = bench::tables().folder + "/(TXT_Mesure)_Artraits.scp";
     for (auto _ : state) {
         const auto start = Clock::now();
-        if (const FileResult saved = g.save(out); !saved.ok())
+        if (const FileResult saved = saveTable(g, out); !saved.ok())
             state.SkipWithError(qPrintable(saved.text));
         state.SetIterationTime(since(start));
     }
@@ -63,7 +64,7 @@ void BM_ToBytes(benchmark::State& state, Table t)
     for (auto _ : state) {
         QByteArray bytes;
         const auto start = Clock::now();
-        if (!g.toBytes(&bytes).ok())
+        if (!tableBytes(g, &bytes).ok())
             state.SkipWithError("refused");
         state.SetIterationTime(since(start));
     }

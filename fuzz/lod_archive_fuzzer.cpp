@@ -29,7 +29,7 @@ ArchivedTable read(QByteArray& bytes, qint64 countedFirst)
     QBuffer device(&bytes);
     device.open(QIODevice::ReadOnly);
     const ArchivedTable table = readTableFromArchive(device, Limit, countedFirst);
-    if (table.ok() == !table.message.isEmpty())
+    if (table.ok() == !table.result.text.isEmpty())
         failure("an error without a text, or a text without an error");
     if (!table.ok() && !table.bytes.isEmpty())
         failure("bytes returned with an error");
@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ArchivedTable counted = read(bytes, 0);
     if (!whole.ok()) {
         // The count may refuse the table before it reaches what breaks the stream.
-        if (counted.error != whole.error && counted.error != ArchiveError::TableRefused)
+        if (counted.result.kind != whole.result.kind &&
+            counted.result.kind != FileError::TableRefused)
             failure("counting first changed the verdict on a broken archive");
         return 0;
     }
@@ -60,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             failure("counting first changed the bytes");
         if (!loaded.ok())
             failure("the count let through a table the reader refuses");
-    } else if (counted.error != ArchiveError::TableRefused || counted.message != loaded.text) {
+    } else if (counted.result.kind != FileError::TableRefused ||
+               counted.result.text != loaded.text) {
         failure("the count refused a table the reader does not refuse the same way");
     }
     return 0;

@@ -2,8 +2,11 @@
 // writer accepts reads back cell for cell in the code page it was saved in.
 #include "tables/grid.h"
 #include "tables/tab_file_reader.h"
+#include "tables/table_save.h"
 
 #include <QBuffer>
+
+#include <iterator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +26,7 @@ namespace
 void checkReadsBack(const Grid& g, const char* what)
 {
     QByteArray out;
-    if (!g.toBytes(&out).ok())
+    if (!tableBytes(g, &out).ok())
         return;
     Grid back;
     if (!back.loadBytes(out, g.codePage()).ok())
@@ -73,12 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 failure("cut paths disagree on the table");
         }
     }
-    // Counted in small pieces, as a large file is before it is read, the shape is the same.
+    // Counted in pieces, as a large file is before it is read, the shape is the same: piece
+    // edges fall inside and at the ends of the 16- and 64-byte blocks of the fast cuts.
     {
         QByteArray copy = bytes;
         QBuffer buffer(&copy);
         buffer.open(QIODevice::ReadOnly);
-        const auto shape = gildrake::measureTable(buffer, copy.size(), 1 + size % 5);
+        constexpr qsizetype Pieces[] = {1, 15, 16, 17, 33, 63, 64, 65};
+        const qsizetype piece = Pieces[size % std::size(Pieces)];
+        const auto shape = gildrake::measureTable(buffer, copy.size(), piece);
         if (shape.tooLarge || shape.rows != g.rowCount() || shape.columns != g.columnCount())
             failure("streamed count differs from the cut");
     }
@@ -87,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     QByteArray out;
-    if (g.toBytes(&out).ok()) {
+    if (tableBytes(g, &out).ok()) {
         // An unedited table comes back byte for byte, in its own line-end form.
         if (out != bytes)
             failure("unedited table changed");

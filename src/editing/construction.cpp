@@ -54,7 +54,7 @@ FileResult loadSource(Grid& grid, const QString& path, bool archive, std::option
         return grid.load(path, page);
     const ArchivedTable archived = readTableFromArchive(path);
     if (!archived.ok())
-        return {FileError::Archive, archived.message};
+        return archived.result;
     return grid.loadBytes(archived.bytes, page);
 }
 

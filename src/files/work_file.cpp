@@ -4,6 +4,7 @@
 #include "editing/unsaved_changes.h"
 #include "tables/blank_text.h"
 #include "tables/file_commit.h"
+#include "tables/table_save.h"
 #include "tables/work_file_name.h"
 
 #include <QDir>
@@ -131,14 +132,14 @@ void cmdCreer_Click(MainParts& parts)
 bool writeWorkFile(MainParts& parts, const QString& path, bool fileWasThere)
 {
     FileResult saved =
-        parts.sprCache.save(path, fileWasThere ? Overwrite::Allowed : Overwrite::Never);
+        saveTable(parts.sprCache, path, fileWasThere ? Overwrite::Allowed : Overwrite::Never);
     // Another copy of the program, or anything else, saved under this name meanwhile.
     if (saved.kind == FileError::Exists) {
         if (!askToReplaceWorkFile(parts, path)) {
             parts.txtNewName->setFocus();
             return false;
         }
-        saved = parts.sprCache.save(path, Overwrite::Allowed);
+        saved = saveTable(parts.sprCache, path, Overwrite::Allowed);
     }
     if (!saved.ok()) {
         tellNotSaved(parts, path, saved);
@@ -165,7 +166,7 @@ Rescue rescueWorkingTable(MainParts& parts, const QDateTime& now)
     for (int n = 1; n <= 99; ++n) {
         const QString typed = n == 1 ? name : name + QStringLiteral("-%1").arg(n);
         const QString path = parts.workFolder.path + QLatin1Char('/') + workFileName(typed);
-        saved = parts.sprCache.save(path, Overwrite::Never);
+        saved = saveTable(parts.sprCache, path, Overwrite::Never);
         if (saved.ok()) {
             parts.unsaved.markSaved(path);
             return {path, QString()};

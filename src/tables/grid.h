@@ -1,9 +1,9 @@
 #pragma once
 
-#include "cell_layer.h"
 #include "code_page.h"
-#include "file_commit.h"
 #include "file_result.h"
+#include "grid_content.h"
+#include "stored_table.h"
 #include "tab_file_reader.h"
 
 #include <QByteArray>
@@ -35,31 +35,26 @@ public:
 // The one grid component: every table of the program is a Grid.
 //
 // Rows and columns count from 1. A read outside the counts gives an empty text (and the
-// defaults of the other properties); a write outside the counts is ignored.
-// Cells loaded from a file are kept as the file's bytes and decoded when read, so both
-// hidden tables of one construction share a single copy of the file.
+// defaults of the other properties); a write outside the counts is ignored. What it holds is
+// a GridContent; saving goes through saveTable().
 class Grid
 {
 public:
-    static constexpr quint32 DefaultBackColor = 0xFFFFFF; // white; never 255 (the marker)
-    static constexpr int DefaultTextCapacity = 60;
-    static constexpr qint64 MaxFileSize = MaxTableFileSize;
-    static constexpr qint64 PrecheckedFileSize = CountedFirstFileSize;
+    static constexpr quint32 DefaultBackColor = GridContent::DefaultBackColor;
+    static constexpr int DefaultTextCapacity = GridContent::DefaultTextCapacity;
 
     Grid(int rows = 0, int cols = 0);
     // Copies carry the content only: the target keeps its own observer and sends a reset.
     Grid(const Grid& other);
     Grid& operator=(const Grid& other);
 
-    int rowCount() const { return m_rows; }
+    int rowCount() const { return m_c.rows; }
     // Rows past n are dropped; new rows have empty, unlocked cells in the default colour.
     void setRowCount(int n);
-    int columnCount() const { return m_cols; }
+    int columnCount() const { return m_c.cols; }
     void setColumnCount(int n);
 
     QString text(int row, int col) const;
-    // The one shared string of each ASCII character, which one-character cells use.
-    static const QString& asciiText(char c);
     // What a control shows of a cell: at most MaxShownChars characters, then "…", so that a
     // hostile cell cannot freeze the window; only that much of it is decoded. The cell itself
     // stays whole. `shortened` tells whether it was cut.
@@ -103,7 +98,7 @@ public:
 
     // The active row is the user's current cell's row: the view moves it, the program only
     // reads it. 0 when the grid has no rows, and row 1 once rows come back after emptying.
-    int activeRow() const { return m_activeRow; }
+    int activeRow() const { return m_c.activeRow; }
     void setActiveRow(int row); // for the view (and tests standing in for a user)
 
     // Replaces all content from a tab file (line k becomes row k). On failure the grid is
@@ -112,86 +107,16 @@ public:
     // instead of the one the file's bytes suggest.
     FileResult load(const QString& path, std::optional<CodePage> page = std::nullopt);
     FileResult loadBytes(const QByteArray& bytes, std::optional<CodePage> page = std::nullopt);
-    // Takes the content of a table read elsewhere, as load() would.
-    void adopt(std::shared_ptr<const ParsedTable> table);
-    // Writes the table in the line-end form it was read in (saveTable()); ok only once the
-    // file is in place. An earlier file of that name stays whole on failure.
-    FileResult save(const QString& path, Overwrite overwrite = Overwrite::Allowed) const;
-    // The bytes save() would write; refused when the table cannot be written so that it
-    // reads back cell for cell.
-    FileResult toBytes(QByteArray* out) const;
-
     // How the table was read, remembered so that a save gives back the same bytes.
-    const TableForm& form() const { return m_form; }
-    CodePage codePage() const { return m_form.page; }
-    bool hasBom() const { return m_form.bom; }
-    bool crlfMode() const { return m_form.crlf; }
+    const TableForm& form() const { return m_c.form; }
+    CodePage codePage() const { return m_c.form.page; }
+    bool hasBom() const { return m_c.form.bom; }
+    bool crlfMode() const { return m_c.form.crlf; }
     // Whether the table's code page can hold every character of s.
     bool canEncode(const QString& s) const;
 
-    // What the writer needs: a cell as stored (the file's bytes while unedited, else its
-    // text), the fields each row was read with, and the file's own bytes.
-    struct StoredCell {
-        QByteArrayView bytes;          // a slice of fileBytes()
-        const QString* text = nullptr; // set when edited
-    };
-    // The first `count` cells of a row, in order: f(col, StoredCell), until f returns false.
-    template <class F> bool forEachStoredCell(int row, int count, F&& f) const
-    {
-        // A row of a loaded table is read straight from the parse: the writer's hot loop.
-        const size_t base = size_t(row - 1) * size_t(m_cols);
-        const bool fromParse = m_cells.empty() && m_parsed;
-        const int fields = fromParse ? m_parsed->fieldCounts[size_t(row - 1)] : 0;
-        const quint32 rowStart = fromParse ? m_parsed->rowStart(row) : 0;
-        const quint32 rowEnd = fromParse ? m_parsed->rowEnds[size_t(row - 1)] : 0;
-        const bool edited = fromParse && !m_edits.empty();
-        QString shown; // a shown column's text lives here while f reads it
-        for (int c = 1; c <= count; ++c) {
-            CellSlice cell;
-            if (const quint32 edit = edited ? editAt(row, c) : 0)
-                cell = editSlice(edit);
-            else if (fromParse && c <= fields) {
-                const quint32 begin = rowStart + m_parsed->startInRow(base + size_t(c - 1));
-                const quint32 end =
-                    c < fields ? rowStart + m_parsed->startInRow(base + size_t(c)) - 1 : rowEnd;
-                cell = {begin, end - begin};
-            } else if (!m_cells.empty())
-                cell = m_cells[base + size_t(c - 1)];
-            StoredCell stored;
-            if (cell.length & StringFlag) {
-                stored.text = &editedText(cell);
-            } else if (c == m_shown.col) {
-                shown = shownColumnText(row);
-                stored.text = &shown;
-            } else {
-                stored.bytes =
-                    QByteArrayView(m_bytes.constData() + cell.offset, qsizetype(cell.length));
-            }
-            if (!f(c, stored))
-                return false;
-        }
-        return true;
-    }
-    // The bytes of a row as it was read, tabs included, while none of its cells was edited.
-    std::optional<QByteArrayView> rowAsRead(int row) const
-    {
-        if (!m_cells.empty() || !m_parsed || m_shown.col != 0)
-            return std::nullopt;
-        for (int c = 1; c <= m_cols && !m_edits.empty(); ++c) {
-            if (editAt(row, c))
-                return std::nullopt;
-        }
-        const quint32 begin = m_parsed->rowStart(row);
-        return QByteArrayView(m_bytes.constData() + begin,
-                              qsizetype(m_parsed->rowEnds[size_t(row - 1)] - begin));
-    }
-    int fieldCount(int row) const
-    {
-        if (!m_fieldCounts.empty())
-            return m_fieldCounts[size_t(row - 1)];
-        return m_parsed ? m_parsed->fieldCounts[size_t(row - 1)] : 0;
-    }
-    QByteArrayView fileBytes() const { return m_bytes; }
+    // The grid as the writer reads it (saveTable()), valid while the grid is unchanged.
+    StoredTable stored() const { return StoredTable(m_c); }
 
     // Suspends change notifications; the outermost end sends one reset.
     void beginBatch();
@@ -199,93 +124,16 @@ public:
     void setObserver(GridObserver* observer) { m_observer = observer; }
 
 private:
-    // An edited cell's slice has this bit in its length, and its offset indexes m_strings;
-    // with AsciiFlag too, its text is the one character of its offset (asciiText()).
-    static constexpr quint32 StringFlag = 0x80000000u;
-    static constexpr quint32 AsciiFlag = 0x40000000u;
-    // An edit of one ASCII character holds it, so the "x" an AutoMod writes into every row
-    // costs no string; other edits are 1 + an index in m_strings.
-    static constexpr quint32 AsciiEdit = 0x80000000u;
-    static CellSlice editSlice(quint32 edit)
-    {
-        return edit & AsciiEdit ? CellSlice{edit & 0x7F, StringFlag | AsciiFlag}
-                                : CellSlice{edit - 1, StringFlag};
-    }
-    const QString& editedText(CellSlice cell) const
-    {
-        return cell.length & AsciiFlag ? asciiText(char(cell.offset)) : m_strings[cell.offset];
-    }
-
-    enum Flag : quint8 { Locked = 1, CheckBox = 2 };
-
-    // A column read from another table's parse while its cells are unedited.
-    struct ShownColumn {
-        int col = 0; // 0: none
-        std::shared_ptr<const ParsedTable> source;
-        int sourceColumn = 0;
-        int rowOffset = 0;
-    };
-
-    bool inRange(int row, int col) const
-    {
-        return row >= 1 && row <= m_rows && col >= 1 && col <= m_cols;
-    }
-    size_t index(int row, int col) const
-    {
-        return size_t(row - 1) * size_t(m_cols) + size_t(col - 1);
-    }
-    size_t cellCount() const { return size_t(m_rows) * size_t(m_cols); }
+    void adopt(std::shared_ptr<const ParsedTable> table);
     void reshape(int rows, int cols);
     void notifyCell(int row, int col);
     void aboutToReset();
     void resetDone();
     void store(int row, int col, QString text);
     QString decode(const char* data, qsizetype size) const;
-    QString shownColumnText(int row) const;
-    CellSlice shownColumnSlice(int row) const;
-    // Until its first change a loaded grid reads the cells of the shared parse, and a grid
-    // built by hand holds no cells until a text is set.
-    // Read for every cell shown, compared or written: always inlined.
-    [[gnu::always_inline]] CellSlice cellAt(int row, int col) const
-    {
-        if (!m_cells.empty())
-            return m_cells[index(row, col)];
-        if (!m_parsed)
-            return {};
-        if (const quint32 edit = editAt(row, col))
-            return editSlice(edit);
-        return m_parsed->slice(row, col);
-    }
     void detachCells();
-    // 0 for a cell not edited, else as editSlice() reads it.
-    quint32 editAt(int row, int col) const
-    {
-        if (m_edits.empty())
-            return 0;
-        const std::vector<quint32>& column = m_edits[size_t(col - 1)];
-        return column.empty() ? 0 : column[size_t(row - 1)];
-    }
 
-    int m_rows = 0;
-    int m_cols = 0;
-    int m_activeRow = 0;
-    QByteArray m_bytes; // the file as read, shared between copies
-    // The parse the content was loaded from, shared by every grid that loaded the same file;
-    // its cells and field counts serve while m_cells and m_fieldCounts are empty.
-    std::shared_ptr<const ParsedTable> m_parsed;
-    std::vector<CellSlice> m_cells;
-    // Edits of a grid that still reads the parse (editAt()), one array per edited column:
-    // an AutoMod edits a column or two of every row, never most of the table.
-    std::vector<std::vector<quint32>> m_edits;
-    std::vector<QString> m_strings;
-    std::vector<int> m_fieldCounts; // per row: fields as read (0 for new rows)
-    ShownColumn m_shown;
-    CellLayer<quint32> m_colors{DefaultBackColor};
-    CellLayer<quint8> m_flags{0};
-    CellLayer<QString> m_labels;
-    CellLayer<int> m_capacities{-1};     // a cell's own capacity; -1: its column's
-    std::vector<int> m_columnCapacities; // empty while every column has the default
-    TableForm m_form;
+    GridContent m_c;
     int m_batchDepth = 0;
     GridObserver* m_observer = nullptr;
 };

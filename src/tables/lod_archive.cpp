@@ -34,56 +34,56 @@ quint32 le32(const char* p)
     return qFromLittleEndian<quint32>(p);
 }
 
-QString messageFor(ArchiveError error, const QString& detail)
+QString messageFor(FileError error, const QString& detail)
 {
     switch (error) {
-    case ArchiveError::None:
+    default:
         break;
-    case ArchiveError::Unreadable:
+    case FileError::Unreadable:
         return QStringLiteral("Impossible de lire l'archive : %1.").arg(detail);
-    case ArchiveError::NotAnArchive:
+    case FileError::NotAnArchive:
         return QStringLiteral("Ce fichier n'est pas une archive du jeu : "
                               "il ne commence pas par la marque LOD.");
-    case ArchiveError::TableOutOfFile:
+    case FileError::ArchiveTableOutOfFile:
         return QStringLiteral("L'archive est endommagée : sa table des fichiers dépasse "
                               "la fin de l'archive.");
-    case ArchiveError::TooManyEntries:
+    case FileError::TooManyEntries:
         return QStringLiteral("L'archive annonce %1 fichiers : elle ne peut pas être ouverte "
                               "(%2 fichiers au plus).")
             .arg(detail)
             .arg(MaxArchiveEntries);
-    case ArchiveError::NoTable:
+    case FileError::NoTableInArchive:
         return QStringLiteral("L'archive ne contient pas de fichier Artraits.txt.");
-    case ArchiveError::EntryOutOfFile:
+    case FileError::EntryOutOfFile:
         return QStringLiteral("L'archive est endommagée : les données du fichier Artraits.txt "
                               "dépassent la fin de l'archive.");
-    case ArchiveError::EntryOverlapsTable:
+    case FileError::EntryOverlapsTable:
         return QStringLiteral("L'archive est endommagée : les données du fichier Artraits.txt "
                               "empiètent sur son en-tête ou sa table des fichiers.");
-    case ArchiveError::TooLarge:
+    case FileError::TooLarge:
         return QStringLiteral("Le fichier Artraits.txt de l'archive est trop volumineux pour "
                               "être ouvert (%1 Mio au plus).")
-            .arg(Grid::MaxFileSize / (1024 * 1024));
-    case ArchiveError::BadStream:
+            .arg(MaxTableFileSize / (1024 * 1024));
+    case FileError::BadStream:
         return QStringLiteral("L'archive est endommagée : les données compressées du fichier "
                               "Artraits.txt sont corrompues ou tronquées.");
-    case ArchiveError::SizeMismatch:
+    case FileError::SizeMismatch:
         return QStringLiteral("L'archive est endommagée : les données compressées du fichier "
                               "Artraits.txt ne redonnent pas sa taille annoncée.");
-    case ArchiveError::TableRefused:
+    case FileError::TableRefused:
         return detail; // the loose file's own refusal
     }
     return {};
 }
 
-ArchivedTable failure(ArchiveError error, const QString& detail = {})
+ArchivedTable failure(FileError error, const QString& detail = {})
 {
-    return {error, messageFor(error, detail), {}};
+    return {{error, messageFor(error, detail)}, {}};
 }
 
 ArchivedTable readFailure(const QIODevice& device)
 {
-    return failure(ArchiveError::Unreadable, fileErrorText(errno, device.errorString()));
+    return failure(FileError::Unreadable, fileErrorText(errno, device.errorString()));
 }
 
 bool readAt(QIODevice& device, qint64 pos, char* into, qint64 size)
@@ -123,7 +123,7 @@ struct Inflater {
 
 // How inflating an entry ended.
 struct Inflation {
-    ArchiveError error = ArchiveError::None;
+    FileError error = FileError::None;
     bool stopped = false; // take() wanted no more
 };
 
@@ -135,7 +135,7 @@ Inflation inflateInto(QIODevice& device, qint64 offset, qint64 packedSize, qint6
 {
     Inflater z;
     if (!z.ready)
-        return {ArchiveError::Unreadable};
+        return {FileError::Unreadable};
     QByteArray chunk(qMin(packedSize, StreamChunk), Qt::Uninitialized);
     qint64 next = offset;
     qint64 remaining = packedSize;
@@ -146,7 +146,7 @@ Inflation inflateInto(QIODevice& device, qint64 offset, qint64 packedSize, qint6
         if (z.stream.avail_in == 0 && remaining > 0) {
             const qint64 n = qMin(remaining, qint64(chunk.size()));
             if (!readAt(device, next, chunk.data(), n))
-                return {ArchiveError::Unreadable};
+                return {FileError::Unreadable};
             next += n;
             remaining -= n;
             z.stream.next_in = reinterpret_cast<Bytef*>(chunk.data());
@@ -157,29 +157,29 @@ Inflation inflateInto(QIODevice& device, qint64 offset, qint64 packedSize, qint6
         const qint64 produced = z.stream.next_out - from;
         // More than the full size, whatever the rest of the stream holds.
         if (pos + produced > fullSize)
-            return {ArchiveError::SizeMismatch};
+            return {FileError::SizeMismatch};
         if (produced > 0 && !take(reinterpret_cast<const char*>(from), qsizetype(produced), pos))
-            return {ArchiveError::None, true};
+            return {FileError::None, true};
         pos += produced;
         z.stream.next_out = reinterpret_cast<Bytef*>(window);
         z.stream.avail_out = uInt(windowSize);
         if (status == Z_STREAM_END)
-            return {pos == fullSize ? ArchiveError::None : ArchiveError::SizeMismatch};
+            return {pos == fullSize ? FileError::None : FileError::SizeMismatch};
         if (status == Z_MEM_ERROR)
-            return {ArchiveError::Unreadable};
+            return {FileError::Unreadable};
         if (status != Z_OK && status != Z_BUF_ERROR)
-            return {ArchiveError::BadStream};
+            return {FileError::BadStream};
         if (produced == 0 && z.stream.avail_in == 0 && remaining == 0)
-            return {ArchiveError::BadStream}; // the stream stops before its end
+            return {FileError::BadStream}; // the stream stops before its end
     }
 }
 
-ArchivedTable inflationFailure(ArchiveError error, const QIODevice& device)
+ArchivedTable inflationFailure(FileError error, const QIODevice& device)
 {
     // Without a system error, inflating ran out of memory.
-    if (error == ArchiveError::Unreadable)
+    if (error == FileError::Unreadable)
         return errno ? readFailure(device)
-                     : failure(ArchiveError::Unreadable, QStringLiteral("mémoire insuffisante"));
+                     : failure(FileError::Unreadable, QStringLiteral("mémoire insuffisante"));
     return failure(error);
 }
 
@@ -192,13 +192,13 @@ ArchivedTable inflateEntry(QIODevice& device, qint64 offset, qint64 packedSize, 
     std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
         libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
     if (!inflater)
-        return failure(ArchiveError::Unreadable, QStringLiteral("mémoire insuffisante"));
+        return failure(FileError::Unreadable, QStringLiteral("mémoire insuffisante"));
     QByteArray out(fullSize, Qt::Uninitialized);
     size_t produced = 0;
     if (libdeflate_zlib_decompress(inflater.get(), packed.constData(), size_t(packedSize),
                                    out.data(), size_t(fullSize), &produced) == LIBDEFLATE_SUCCESS &&
         qint64(produced) == fullSize)
-        return {ArchiveError::None, {}, out};
+        return {{}, out};
     // A broken stream is judged as it streams by zlib, as when the entry is counted first:
     // libdeflate may say it runs long before it finds it corrupt.
     out = {};
@@ -208,7 +208,7 @@ ArchivedTable inflateEntry(QIODevice& device, qint64 offset, qint64 packedSize, 
         inflateInto(device, offset, packedSize, fullSize, window.data(), window.size(),
                     [](const char*, qsizetype, qint64) { return true; });
     return inflationFailure(
-        streamed.error == ArchiveError::None ? ArchiveError::SizeMismatch : streamed.error, device);
+        streamed.error == FileError::None ? FileError::SizeMismatch : streamed.error, device);
 }
 
 // An entry's compressed bytes as a source of pieces: each stream inflates them anew from the
@@ -231,10 +231,10 @@ public:
                 const qint64 skip = std::clamp<qint64>(from - pos, 0, size);
                 return skip == size || take(data + skip, qsizetype(size - skip), pos + skip);
             });
-        if (m_error == ArchiveError::None)
+        if (m_error == FileError::None)
             m_error = inflated.error;
     }
-    ArchiveError error() const { return m_error; }
+    FileError error() const { return m_error; }
 
 private:
     QIODevice& m_device;
@@ -242,7 +242,7 @@ private:
     qint64 m_packedSize;
     qint64 m_fullSize;
     QByteArray m_window;
-    ArchiveError m_error = ArchiveError::None;
+    FileError m_error = FileError::None;
 };
 
 // The entry's table counted in pieces, as a loose file of its size would be: none when it
@@ -253,15 +253,15 @@ std::optional<ArchivedTable> countFirst(QIODevice& device, qint64 offset, qint64
     if (packedSize == 0) {
         DeviceSource stored(device, offset, fullSize);
         if (const FileResult counted = precheckTable(stored, fullSize); !counted.ok())
-            return failure(ArchiveError::TableRefused, counted.text);
+            return failure(FileError::TableRefused, counted.text);
         return std::nullopt;
     }
     InflatingSource inflating(device, offset, packedSize, fullSize);
     const FileResult counted = precheckTable(inflating, fullSize);
     // A stream that breaks is told as broken, unless the count had already refused the table.
     if (!counted.ok())
-        return failure(ArchiveError::TableRefused, counted.text);
-    if (inflating.error() != ArchiveError::None)
+        return failure(FileError::TableRefused, counted.text);
+    if (inflating.error() != FileError::None)
         return inflationFailure(inflating.error(), device);
     return std::nullopt;
 }
@@ -295,27 +295,27 @@ ArchivedTable readTableFromArchive(const QString& path, qint64 limit)
 
 ArchivedTable readTableFromArchive(QIODevice& device, qint64 limit, qint64 countedFirst)
 {
-    Q_ASSERT(limit <= Grid::MaxFileSize);
+    Q_ASSERT(limit <= MaxTableFileSize);
     const qint64 fileSize = device.size();
     char head[CountOffset + 4];
     if (fileSize < qint64(sizeof(Mark)))
-        return failure(ArchiveError::NotAnArchive);
+        return failure(FileError::NotAnArchive);
     if (!readAt(device, 0, head, sizeof(Mark)))
         return readFailure(device);
     if (std::memcmp(head, Mark, sizeof(Mark)) != 0)
-        return failure(ArchiveError::NotAnArchive);
+        return failure(FileError::NotAnArchive);
     if (fileSize < qint64(sizeof(head)))
-        return failure(ArchiveError::TableOutOfFile);
+        return failure(FileError::ArchiveTableOutOfFile);
     if (!readAt(device, 0, head, sizeof(head)))
         return readFailure(device);
     // 64-bit sums throughout: a u32 offset plus a u32 size may not wrap round.
     const qint64 count = le32(head + CountOffset);
     const qint64 tableEnd = TableOffset + count * EntrySize;
     if (tableEnd > fileSize)
-        return failure(ArchiveError::TableOutOfFile);
+        return failure(FileError::ArchiveTableOutOfFile);
     // Before the table is read: a large sparse file may claim millions of entries.
     if (count > MaxArchiveEntries)
-        return failure(ArchiveError::TooManyEntries, QString::number(count));
+        return failure(FileError::TooManyEntries, QString::number(count));
 
     QByteArray block(qMin(count, EntriesPerRead) * EntrySize, Qt::Uninitialized);
     for (qint64 first = 0; first < count; first += EntriesPerRead) {
@@ -331,16 +331,16 @@ ArchivedTable readTableFromArchive(QIODevice& device, qint64 limit, qint64 count
             const qint64 packedSize = le32(entry + 28);
             const qint64 storedSize = packedSize == 0 ? fullSize : packedSize;
             if (offset + storedSize > fileSize)
-                return failure(ArchiveError::EntryOutOfFile);
+                return failure(FileError::EntryOutOfFile);
             // Its bytes would be the archive's own header or entries read as a table.
             if (storedSize > 0 && offset < tableEnd)
-                return failure(ArchiveError::EntryOverlapsTable);
+                return failure(FileError::EntryOverlapsTable);
             // Before any inflating: a few bytes of stream may claim gigabytes.
             if (fullSize > limit)
-                return failure(ArchiveError::TooLarge);
+                return failure(FileError::TooLarge);
             // No stream of that full size is longer; such a claim is not read into memory.
             if (packedSize > qint64(compressBound(uLong(fullSize))))
-                return failure(ArchiveError::SizeMismatch);
+                return failure(FileError::SizeMismatch);
             if (fullSize > countedFirst) {
                 if (auto refused = countFirst(device, offset, packedSize, fullSize))
                     return *refused;
@@ -350,10 +350,10 @@ ArchivedTable readTableFromArchive(QIODevice& device, qint64 limit, qint64 count
             QByteArray bytes(fullSize, Qt::Uninitialized);
             if (!readAt(device, offset, bytes.data(), fullSize))
                 return readFailure(device);
-            return {ArchiveError::None, {}, bytes};
+            return {{}, bytes};
         }
     }
-    return failure(ArchiveError::NoTable);
+    return failure(FileError::NoTableInArchive);
 }
 
 } // namespace gildrake

@@ -695,8 +695,10 @@ ReadTable readTable(const QByteArray& bytes, std::optional<CodePage> page, CutPa
     if (!cutPathAvailable(path))
         path = fastestCutPath();
     if (bytes.size() > MaxTableFileSize)
-        return {refusal(FileError::TooLarge, QStringLiteral("Le fichier est trop volumineux "
-                                                            "pour être ouvert (256 Mio au plus).")),
+        return {refusal(FileError::TooLarge,
+                        QStringLiteral("Le fichier est trop volumineux pour être ouvert (%1 Mio "
+                                       "au plus).")
+                            .arg(MaxTableFileSize / MiB)),
                 nullptr};
     const char* d = bytes.constData();
     const qsizetype n = bytes.size();
@@ -746,8 +748,9 @@ ReadTable readTableFile(const QString& path, std::optional<CodePage> page)
     if (info.size() > MaxTableFileSize)
         return {refusal(FileError::TooLarge,
                         QStringLiteral("Le fichier est trop volumineux pour être ouvert : %1 "
-                                       "(256 Mio au plus).")
-                            .arg(path)),
+                                       "(%2 Mio au plus).")
+                            .arg(path)
+                            .arg(MaxTableFileSize / MiB)),
                 nullptr};
     QFile file(path);
     auto unreadable = [&](int systemError) {

@@ -1,7 +1,7 @@
 // The bytes of a table and their safe way to disk.
 #include "tab_file_writer.h"
 
-#include "grid.h"
+#include "stored_table.h"
 
 #include "tab_file_reader.h"
 #include "text_codec.h"
@@ -60,8 +60,8 @@ QByteArray& asUtf16(QByteArrayView utf8, bool bigEndian, QByteArray& wide)
 class TableOutput
 {
 public:
-    TableOutput(const Grid& grid, ByteSink& sink)
-        : m_form(grid.form()), m_rows(grid.rowCount()), m_cols(grid.columnCount()), m_sink(sink)
+    TableOutput(const StoredTable& table, ByteSink& sink)
+        : m_form(table.form()), m_rows(table.rowCount()), m_cols(table.columnCount()), m_sink(sink)
     {
     }
 
@@ -216,9 +216,9 @@ public:
     static constexpr qsizetype PieceSize = 1 << 20;
 
     // With finalLineEnd the last row ends with a line end whatever the table was read with.
-    RowWriter(const Grid& grid, bool crlf, bool finalLineEnd, TableOutput& output)
-        : m_grid(grid), m_crlf(crlf), m_readCrLf(grid.crlfMode()), m_page(grid.codePage()),
-          m_finalLineEnd(finalLineEnd), m_file(grid.fileBytes()), m_output(output)
+    RowWriter(const StoredTable& table, bool crlf, bool finalLineEnd, TableOutput& output)
+        : m_table(table), m_crlf(crlf), m_readCrLf(table.crlfMode()), m_page(table.codePage()),
+          m_finalLineEnd(finalLineEnd), m_file(table.fileBytes()), m_output(output)
     {
     }
 
@@ -227,7 +227,7 @@ public:
     std::optional<QString> write()
     {
         m_out = &m_buffer;
-        const int rows = m_grid.rowCount();
+        const int rows = m_table.rowCount();
         const QByteArrayView lineEnd = m_crlf ? QByteArrayView("\r\n") : QByteArrayView("\n");
         for (m_row = 1; m_row <= rows; ++m_row) {
             const qsizetype rowStart = size();
@@ -235,17 +235,18 @@ public:
             const bool endsLine = m_row < rows || m_finalLineEnd;
             // An unedited row of a CR LF table goes back as it came, in one piece.
             const std::optional<QByteArrayView> asRead =
-                m_crlf && m_readCrLf && count == m_grid.fieldCount(m_row) ? m_grid.rowAsRead(m_row)
-                                                                          : std::nullopt;
+                m_crlf && m_readCrLf && count == m_table.fieldCount(m_row)
+                    ? m_table.rowAsRead(m_row)
+                    : std::nullopt;
             const bool written =
                 asRead ? (slice(*asRead), true)
-                       : m_grid.forEachStoredCell(m_row, count,
-                                                  [&](int c, const Grid::StoredCell& stored) {
-                                                      m_col = c;
-                                                      if (c > 1)
-                                                          separator("\t");
-                                                      return cell(stored, endsLine && c == count);
-                                                  });
+                       : m_table.forEachStoredCell(
+                             m_row, count, [&](int c, const StoredTable::StoredCell& stored) {
+                                 m_col = c;
+                                 if (c > 1)
+                                     separator("\t");
+                                 return cell(stored, endsLine && c == count);
+                             });
             if (!written)
                 return cellRefusal(m_row, m_col, m_why);
             // Without a line end after it an empty last row would vanish on reading.
@@ -269,17 +270,17 @@ private:
     // Up to the larger of the fields it was read with and its last non-empty cell.
     int rowLength(int r) const
     {
-        const int cols = m_grid.columnCount();
-        int count = std::min(m_grid.fieldCount(r), cols);
+        const int cols = m_table.columnCount();
+        int count = std::min(m_table.fieldCount(r), cols);
         for (int c = cols; c > count; --c) {
-            if (!m_grid.isEmptyText(r, c))
+            if (!m_table.isEmptyText(r, c))
                 return c;
         }
         return count;
     }
 
     // False, with m_why set, when the form cannot hold the cell.
-    bool cell(const Grid::StoredCell& stored, bool endsLine)
+    bool cell(const StoredTable::StoredCell& stored, bool endsLine)
     {
         QByteArrayView bytes = stored.bytes;
         if (stored.text) {
@@ -424,7 +425,7 @@ private:
         m_spanEnd = offset + bytes.size();
     }
 
-    const Grid& m_grid;
+    const StoredTable& m_table;
     const bool m_crlf;
     const bool m_readCrLf;
     const CodePage m_page;
@@ -446,15 +447,15 @@ private:
 
 // The rows written into output, in the LF form when the table was read so and that form
 // holds every cell, else in the game's CR LF form.
-FileResult writeRows(const Grid& grid, TableOutput& output)
+FileResult writeRows(const StoredTable& table, TableOutput& output)
 {
-    const TableForm& form = grid.form();
-    const int rows = grid.rowCount();
+    const TableForm& form = table.form();
+    const int rows = table.rowCount();
     bool tooLarge = false;
     auto attempt = [&](bool crlf, bool closeLastRow) -> std::optional<QString> {
         if (!output.begin())
             return std::nullopt;
-        RowWriter writer(grid, crlf, form.finalLineEnd || closeLastRow, output);
+        RowWriter writer(table, crlf, form.finalLineEnd || closeLastRow, output);
         std::optional<QString> why = writer.write();
         tooLarge = writer.tooLarge();
         return why;
@@ -497,25 +498,25 @@ private:
 
 } // namespace
 
-FileResult writeTable(const Grid& grid, QByteArray* out)
+FileResult writeTable(const StoredTable& table, QByteArray* out)
 {
     QByteArray bytes;
-    bytes.reserve(grid.fileBytes().size() + qsizetype(grid.rowCount()) * 2 + 64);
+    bytes.reserve(table.fileBytes().size() + qsizetype(table.rowCount()) * 2 + 64);
     MemorySink sink(bytes);
-    TableOutput output(grid, sink);
-    FileResult written = writeRows(grid, output);
+    TableOutput output(table, sink);
+    FileResult written = writeRows(table, output);
     if (written.ok() && out)
         *out = std::move(bytes);
     return written;
 }
 
-FileResult saveTable(const Grid& grid, const QString& path, Overwrite overwrite)
+FileResult commitTable(const StoredTable& table, const QString& path, Overwrite overwrite)
 {
     return commitFile(
         path,
-        [&grid](ByteSink& sink) {
-            TableOutput output(grid, sink);
-            return writeRows(grid, output);
+        [&table](ByteSink& sink) {
+            TableOutput output(table, sink);
+            return writeRows(table, output);
         },
         overwrite);
 }

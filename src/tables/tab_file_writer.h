@@ -9,17 +9,16 @@
 namespace gildrake
 {
 
-class Grid;
+class StoredTable;
 
 // The bytes of a table, written so that they read back cell for cell: in the line-end form
 // the table was read in (CR LF, the game's own form, when an LF form cannot hold a cell), in
 // its code page, with its BOM and its final line end as read. Refused, with the cell and the
 // reason, when no form can hold the table.
-FileResult writeTable(const Grid& grid, QByteArray* out);
+FileResult writeTable(const StoredTable& table, QByteArray* out);
 
-// writeTable() through commitFile(): ok only once the file is in place, and an earlier file
-// of that name stays whole on failure.
-FileResult saveTable(const Grid& grid, const QString& path,
-                     Overwrite overwrite = Overwrite::Allowed);
+// writeTable() through commitFile(), in pieces: ok only once the file is in place, and an
+// earlier file of that name stays whole on failure.
+FileResult commitTable(const StoredTable& table, const QString& path, Overwrite overwrite);
 
 } // namespace gildrake

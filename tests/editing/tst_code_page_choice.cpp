@@ -225,7 +225,7 @@ void CodePageChoiceTest::noReloadLeavesTheCheckOnThePageRead()
             QVERIFY(QFile::remove(russian));
         } else {
             QFile f(russian);
-            QVERIFY(f.resize(Grid::MaxFileSize + 1)); // sparse: costs no disk
+            QVERIFY(f.resize(MaxTableFileSize + 1)); // sparse: costs no disk
         }
 
         item(e, CodePage::Windows1252)->trigger();

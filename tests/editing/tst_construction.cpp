@@ -221,7 +221,7 @@ void ConstructionTest::reportsAFileThatCannotBeRead()
     if (kind == "big") {
         path = e.writeBytes("Gros.txt", "Artraits\r\n");
         QFile f(path);
-        QVERIFY(f.resize(Grid::MaxFileSize + 1)); // sparse: costs no disk
+        QVERIFY(f.resize(MaxTableFileSize + 1)); // sparse: costs no disk
     } else if (kind == "shape") {
         // Two million empty lines would be two million list rows.
         path = e.writeBytes("Vide.txt", QByteArray(2 << 20, '\n'));
@@ -473,8 +473,8 @@ void ConstructionTest::badArchiveChangesNothing()
         e.construct(path);
 
         const ArchivedTable expected = readTableFromArchive(path);
-        QCOMPARE(int(expected.error), error);
-        expectSystemError(e.dialogs, expected.message);
+        QCOMPARE(int(expected.result.kind), error);
+        expectSystemError(e.dialogs, expected.result.text);
         QCOMPARE(e.pointer.calls, QStringList({"busy", "default"}));
         QCOMPARE(e.dialogs.busyWhenAsked, std::vector<bool>{false});
     }
@@ -508,7 +508,7 @@ void ConstructionTest::refusedArchiveCostsLittle()
     qInfo("archive of 250 MiB of line ends, %lld KB: peak %.1f MiB above the window",
           QFileInfo(path).size() / 1000, double(peak) / MiB);
 
-    expectSystemError(e.dialogs, readTableFromArchive(path).message);
+    expectSystemError(e.dialogs, readTableFromArchive(path).result.text);
     QVERIFY(e.dialogs.messages.front().text.startsWith("Le fichier compte trop de cellules"));
     QCOMPARE(p.sprCreat.rowCount(), 0);
     if (!measured)

@@ -1,6 +1,7 @@
 #include "files/automods.h"
 #include "files/work_file.h"
 #include "support/window_harness.h"
+#include "tables/table_save.h"
 
 #include <QAction>
 #include <QDirIterator>
@@ -246,8 +247,8 @@ void AutoModsTest::badgePerCodePage()
     QFETCH(QString, refusedIn);
     WindowHarness b;
     MainParts& p = b.parts();
-    QVERIFY(
-        p.sprCache.load(b.copy(file), page < 0 ? std::nullopt : std::optional(CodePage(page))).ok());
+    QVERIFY(p.sprCache.load(b.copy(file), page < 0 ? std::nullopt : std::optional(CodePage(page)))
+                .ok());
     const Grid before = p.sprCache;
 
     mnu_01_2_Click(p);
@@ -259,7 +260,7 @@ void AutoModsTest::badgePerCodePage()
         QCOMPARE(m.icon, MessageIcon::Information);
         QCOMPARE(p.sprCache.text(52, 12), Badge);
         QByteArray bytes;
-        QVERIFY(p.sprCache.toBytes(&bytes).ok());
+        QVERIFY(tableBytes(p.sprCache, &bytes).ok());
         return;
     }
     QCOMPARE(m.text, QStringLiteral("Le tableau chargé est lu en %1 : cette page de code n'a pas "

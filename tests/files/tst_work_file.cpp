@@ -7,6 +7,7 @@
 #include "files/work_folder.h"
 #include "support/window_harness.h"
 #include "tables/blank_text.h"
+#include "tables/table_save.h"
 #include "tables/work_file_name.h"
 
 #include <QApplication>
@@ -144,7 +145,7 @@ void WorkFileTest::savesInTheDataFolder()
 
     QCOMPARE(QDir(data).entryList(QDir::Files), QStringList{"(TXT_Essai)_Artraits.scp"});
     QByteArray expected;
-    QVERIFY(p.sprCache.toBytes(&expected).ok());
+    QVERIFY(tableBytes(p.sprCache, &expected).ok());
     QCOMPARE(readAll(data + QStringLiteral("/(TXT_Essai)_Artraits.scp")), expected);
     QCOMPARE(b.dialogs.messages.size(), size_t(2));
     for (const MessageRequest& m : b.dialogs.messages) {
@@ -298,7 +299,7 @@ void WorkFileTest::replacingAFileOfAnotherSession()
     cmdCreer_Click(p);
 
     QByteArray table;
-    QVERIFY(p.sprCache.toBytes(&table).ok());
+    QVERIFY(tableBytes(p.sprCache, &table).ok());
     QVERIFY(table != before);
     const bool written = !asks || answerYes;
     QCOMPARE(readAll(path), written ? table : before);
@@ -359,7 +360,7 @@ void WorkFileTest::fileThatAppearedMeanwhile()
                          .arg(QDir::toNativeSeparators(path)));
     QCOMPARE(q.defaultButton, MessageAnswer::No);
     QByteArray ours;
-    QVERIFY(p.sprCache.toBytes(&ours).ok());
+    QVERIFY(tableBytes(p.sprCache, &ours).ok());
     QVERIFY(ours != theirs);
     QCOMPARE(readAll(path), answerYes ? ours : theirs);
     QCOMPARE(b.workFiles(), QStringList{QFileInfo(path).fileName()});
@@ -461,10 +462,9 @@ void WorkFileTest::failedSave()
         // A tab inside a cell would split it in two on the way back.
         p.sprCache.setText(3, 2, QStringLiteral("1\t2"));
     }
-    const QString gridError =
-        p.sprCache
-            .save(p.workFolder.path + QDir::separator() + workFileName(QStringLiteral("Essai")))
-            .text;
+    const QString gridError = saveTable(p.sprCache, p.workFolder.path + QDir::separator() +
+                                                        workFileName(QStringLiteral("Essai")))
+                                  .text;
     QVERIFY(!gridError.isEmpty());
 
     cmdCreer_Click(p);
@@ -548,7 +548,7 @@ void WorkFileTest::neverWritesThroughALink()
     if (link == QLatin1String("folder")) {
         QCOMPARE(m.text, QStringLiteral("Sauvegarde effectuée..."));
         QByteArray table;
-        QVERIFY(p.sprCache.toBytes(&table).ok());
+        QVERIFY(tableBytes(p.sprCache, &table).ok());
         QCOMPARE(readAll(path), table);
         return;
     }
@@ -573,15 +573,15 @@ void WorkFileTest::saveOverTheLoadLimitIsRefused()
         const QByteArray start = "Artraits\r\nNom\tOr\tTete1\tCou\tMain1\tMain2\tClasse\t"
                                  "Description\r\nAnneau\t1\tx\t \t \t \tA\t";
         QVERIFY(f.write(start) == start.size());
-        QVERIFY(f.seek(Grid::MaxFileSize - 2));
+        QVERIFY(f.seek(MaxTableFileSize - 2));
         QVERIFY(f.write("\r\n") == 2);
     }
     b.construct(path);
     QCOMPARE(p.sprCreat.rowCount(), 1);
     {
         QByteArray same;
-        QVERIFY(p.sprCache.toBytes(&same).ok());
-        QCOMPARE(same.size(), Grid::MaxFileSize);
+        QVERIFY(tableBytes(p.sprCache, &same).ok());
+        QCOMPARE(same.size(), MaxTableFileSize);
     }
     b.select(1);
     QTest::keyClicks(p.txtOR, QStringLiteral("5"));
@@ -711,7 +711,7 @@ void WorkFileTest::rescue()
     QCOMPARE(rescue.path, path);
     QVERIFY(rescue.failure.isEmpty());
     QByteArray bytes;
-    QVERIFY(table.toBytes(&bytes).ok());
+    QVERIFY(tableBytes(table, &bytes).ok());
     QCOMPARE(readAll(path), bytes);
     if (start == QLatin1String("stored, name taken"))
         QCOMPARE(readAll(taken), QByteArray("autre\r\n"));

@@ -128,7 +128,7 @@ inline QByteArray smallTraitTable()
 struct BadArchive {
     const char* name;
     QByteArray bytes;
-    ArchiveError error;
+    FileError error;
     qint64 sparseSize = 0; // when set, the file is stretched (sparsely) to this size
 };
 
@@ -141,7 +141,7 @@ inline QList<BadArchive> badArchives()
                                         {"artraits.txt", table, true},
                                         {"zz.def", QByteArray(300, 'z'), true}});
     const QByteArray stored = lodArchive({{"ARTRAITS.TXT", table, false}});
-    const quint32 over = quint32(Grid::MaxFileSize + 1);
+    const quint32 over = quint32(MaxTableFileSize + 1);
     auto with = [](QByteArray bytes, int at, quint32 value) {
         putLe32(bytes, at, value);
         return bytes;
@@ -165,31 +165,31 @@ inline QList<BadArchive> badArchives()
     QByteArray many = with(stored, lod::CountField, quint32(MaxArchiveEntries + 1));
     putLe32(many, lod::offsetField(0), quint32(manyEnd));
 
-    using E = ArchiveError;
+    using E = FileError;
     return {
         {"empty file", QByteArray(), E::NotAnArchive},
         {"three bytes", QByteArray("LOD", 3), E::NotAnArchive},
         {"mark in lower case", QByteArray("lod\0", 4) + good.mid(4), E::NotAnArchive},
         {"mark without its NUL", QByteArray("LODX", 4) + good.mid(4), E::NotAnArchive},
         {"a table file", table, E::NotAnArchive},
-        {"mark, no count", QByteArray("LOD\0\0\0\0\0", 8), E::TableOutOfFile},
-        {"no room for the table", good.left(lod::TableStart), E::TableOutOfFile},
+        {"mark, no count", QByteArray("LOD\0\0\0\0\0", 8), E::ArchiveTableOutOfFile},
+        {"no room for the table", good.left(lod::TableStart), E::ArchiveTableOutOfFile},
         {"table cut in an entry", good.left(lod::TableStart + lod::EntrySize + 20),
-         E::TableOutOfFile},
+         E::ArchiveTableOutOfFile},
         {"count one past the end",
          with(stored, lod::CountField, quint32((stored.size() - lod::TableStart) / 32 + 1)),
-         E::TableOutOfFile},
-        {"count wraps 32 bits", with(good, lod::CountField, 0x08000000u), E::TableOutOfFile},
-        {"count 0xFFFFFFFF", with(good, lod::CountField, 0xFFFFFFFFu), E::TableOutOfFile},
+         E::ArchiveTableOutOfFile},
+        {"count wraps 32 bits", with(good, lod::CountField, 0x08000000u), E::ArchiveTableOutOfFile},
+        {"count 0xFFFFFFFF", with(good, lod::CountField, 0xFFFFFFFFu), E::ArchiveTableOutOfFile},
         {"one entry more than the limit", many, E::TooManyEntries, manyEnd + table.size()},
-        {"no entries", with(good, lod::CountField, 0), E::NoTable},
+        {"no entries", with(good, lod::CountField, 0), E::NoTableInArchive},
         {"other names only",
          lodArchive({{"artraits.tx", table},
                      {"artraits.txt.", table},
                      {"xartraits.txt", table},
                      {"artraits.txtxxxx", table}}),
-         E::NoTable},
-        {"table beyond the count", with(good, lod::CountField, 1), E::NoTable},
+         E::NoTableInArchive},
+        {"table beyond the count", with(good, lod::CountField, 1), E::NoTableInArchive},
         {"offset at the end", with(good, lod::offsetField(1), goodSize), E::EntryOutOfFile},
         {"stored size one past the end",
          with(stored, lod::sizeField(0),
@@ -210,7 +210,7 @@ inline QList<BadArchive> badArchives()
         {"full size over the limit", with(good, lod::sizeField(1), over), E::TooLarge},
         {"full size 4 GiB", with(good, lod::sizeField(1), 0xFFFFFFFFu), E::TooLarge},
         {"stored size over the limit", stretched, E::TooLarge,
-         lod::TableStart + lod::EntrySize + Grid::MaxFileSize + 1},
+         lod::TableStart + lod::EntrySize + MaxTableFileSize + 1},
         {"stream gives less than the full size",
          with(good, lod::sizeField(1), quint32(table.size() + 1)), E::SizeMismatch},
         {"stream gives more than the full size",

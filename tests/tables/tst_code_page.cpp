@@ -2,6 +2,7 @@
 #include "tables/code_page.h"
 #include "tables/code_page_detection.h"
 #include "tables/grid.h"
+#include "tables/table_save.h"
 #include "tables/text_codec.h"
 
 #include <QFile>
@@ -119,14 +120,14 @@ private slots:
         QVERIFY(g.hasBom());
         QCOMPARE(g.text(2, 5), QString::fromUtf8("TÃªte"));
         QByteArray saved;
-        QVERIFY(g.toBytes(&saved).ok());
+        QVERIFY(tableBytes(g, &saved).ok());
         QCOMPARE(saved, bom);
 
         // Bytes that are all UTF-8, read in a single-byte page by hand, go back as they came.
         const QByteArray utf8 = readAll(Pages + "french_utf8_no_bom.txt");
         QVERIFY(g.loadBytes(utf8, CodePage::Windows1250).ok());
         QCOMPARE(g.text(3, 1), QString::fromUtf8("Ă‰pĂ©e de l'Aube"));
-        const FileResult unedited = g.toBytes(&saved);
+        const FileResult unedited = tableBytes(g, &saved);
         QVERIFY2(unedited.ok(), qPrintable(unedited.text));
         QCOMPARE(saved, utf8);
 
@@ -174,7 +175,7 @@ private slots:
         }
         g.setText(1, 1, text); // written through the encoder, not copied
         QByteArray saved;
-        const FileResult written = g.toBytes(&saved);
+        const FileResult written = tableBytes(g, &saved);
         QVERIFY2(written.ok(), qPrintable(written.text));
         QCOMPARE(saved.toHex(' '), bytes.toHex(' '));
     }
@@ -219,7 +220,7 @@ private slots:
         QVERIFY(g.canEncode(text));
         g.setText(1, 1, text); // written through the encoder, not copied
         QByteArray saved;
-        const FileResult written = g.toBytes(&saved);
+        const FileResult written = tableBytes(g, &saved);
         QVERIFY2(written.ok(), qPrintable(written.text));
         QCOMPARE(saved.toHex(' '), file.toHex(' '));
     }
@@ -264,7 +265,7 @@ private slots:
         QVERIFY(g.text(4, 24).contains('\n'));
         QVERIFY(g.crlfMode());
         QByteArray saved;
-        QVERIFY(g.toBytes(&saved).ok());
+        QVERIFY(tableBytes(g, &saved).ok());
         QCOMPARE(saved, bytes);
 
         // Every cell written through the page's encoder gives the same bytes again.
@@ -273,14 +274,14 @@ private slots:
             for (int c = 1; c <= g.columnCount(); ++c)
                 edited.setText(r, c, g.text(r, c));
         }
-        const FileResult written = edited.toBytes(&saved);
+        const FileResult written = tableBytes(edited, &saved);
         QVERIFY2(written.ok(), qPrintable(written.text));
         QCOMPARE(saved, bytes);
 
         // Names moved between rows read back in the page they were saved in.
         edited.setText(3, 1, g.text(5, 1));
         edited.setText(5, 9, g.text(2, 9));
-        QVERIFY(edited.toBytes(&saved).ok());
+        QVERIFY(tableBytes(edited, &saved).ok());
         Grid back;
         QVERIFY(back.loadBytes(saved, page).ok());
         QCOMPARE(cellDifference(edited, back), QString());
@@ -313,7 +314,7 @@ private slots:
         // The writer agrees with the question.
         g.setText(1, 1, text);
         QByteArray saved;
-        const FileResult written = g.toBytes(&saved);
+        const FileResult written = tableBytes(g, &saved);
         QCOMPARE(written.ok(), holds);
         if (!holds) {
             QCOMPARE(written.kind, FileError::CellNotWritable);

@@ -1,4 +1,5 @@
 #include "tables/grid.h"
+#include "tables/table_save.h"
 
 #include <QTest>
 
@@ -457,9 +458,9 @@ private slots:
             QCOMPARE(copy.text(2, 2), QStringLiteral("z2"));
             QCOMPARE(copy.text(1, 3), QStringLiteral("z"));
             QByteArray saved;
-            QVERIFY(copy.toBytes(&saved).ok());
+            QVERIFY(tableBytes(copy, &saved).ok());
             QCOMPARE(saved, QByteArray("a\tb\tz\r\nd\tz2\tf\r\n"));
-            QVERIFY(g.toBytes(&saved).ok());
+            QVERIFY(tableBytes(g, &saved).ok());
             QCOMPARE(saved, QByteArray("a\tb\tc\r\nd\te\tf\r\n"));
         }
     }

@@ -11,7 +11,7 @@
 using namespace gildrake;
 using namespace gildrake::testing;
 
-Q_DECLARE_METATYPE(gildrake::ArchiveError)
+Q_DECLARE_METATYPE(gildrake::FileError)
 
 namespace
 {
@@ -81,8 +81,8 @@ void LodArchiveTest::findsTheTable()
     const QString path = writeArchive(dir, archive);
 
     const ArchivedTable read = readTableFromArchive(path);
-    QCOMPARE(read.error, ArchiveError::None);
-    QVERIFY(read.message.isEmpty());
+    QCOMPARE(read.result.kind, FileError::None);
+    QVERIFY(read.result.text.isEmpty());
     QCOMPARE(read.bytes, expected);
 
     QBuffer buffer(&archive);
@@ -94,7 +94,7 @@ void LodArchiveTest::refusesBadArchives_data()
 {
     QTest::addColumn<QByteArray>("archive");
     QTest::addColumn<qint64>("sparseSize");
-    QTest::addColumn<ArchiveError>("error");
+    QTest::addColumn<FileError>("error");
     for (const BadArchive& bad : badArchives())
         QTest::newRow(bad.name) << bad.bytes << bad.sparseSize << bad.error;
 }
@@ -103,19 +103,19 @@ void LodArchiveTest::refusesBadArchives()
 {
     QFETCH(QByteArray, archive);
     QFETCH(qint64, sparseSize);
-    QFETCH(ArchiveError, error);
+    QFETCH(FileError, error);
     QTemporaryDir dir;
     const ArchivedTable read = readTableFromArchive(writeArchive(dir, archive, sparseSize));
-    QCOMPARE(read.error, error);
+    QCOMPARE(read.result.kind, error);
     QVERIFY(read.bytes.isEmpty());
-    QVERIFY(!read.message.isEmpty());
+    QVERIFY(!read.result.text.isEmpty());
 }
 
 void LodArchiveTest::largeEntriesAreCountedFirst_data()
 {
     constexpr qint64 MiB = 1024 * 1024;
     QTest::addColumn<QByteArray>("archive");
-    QTest::addColumn<ArchiveError>("error");
+    QTest::addColumn<FileError>("error");
     QTest::addColumn<QByteArray>("expected"); // the table, when accepted
     QTest::addColumn<QString>("message");     // what the refusal says, in part
 
@@ -124,37 +124,37 @@ void LodArchiveTest::largeEntriesAreCountedFirst_data()
                            "brume des marais, que portent les \xE9"
                            "claireurs.\r\n";
     const QByteArray table = "Artraits\r\nNom\tOr\tTete\tCou\tMain1\tMain2\tClasse\tTexte\r\n" +
-                             row.repeated(Grid::PrecheckedFileSize / row.size() + 1);
+                             row.repeated(CountedFirstFileSize / row.size() + 1);
     const QByteArray packed = zlibStream(table);
     const QByteArray stored = lodArchive({{"artraits.txt", table}});
     QTest::newRow("compressed table") << lodArchiveOfStream("artraits.txt", packed, table.size())
-                                      << ArchiveError::None << table << QString();
-    QTest::newRow("stored table") << stored << ArchiveError::None << table << QString();
+                                      << FileError::None << table << QString();
+    QTest::newRow("stored table") << stored << FileError::None << table << QString();
     const QByteArray wide = utf16Bytes(QString::fromLatin1(table), false);
     QTest::newRow("compressed UTF-16 table")
-        << lodArchiveOfStream("artraits.txt", zlibStream(wide), wide.size()) << ArchiveError::None
+        << lodArchiveOfStream("artraits.txt", zlibStream(wide), wide.size()) << FileError::None
         << wide << QString();
 
     const QString tooMany = QStringLiteral("Le fichier compte trop de cellules");
     QTest::newRow("250 MiB of line ends")
         << lodArchiveOfStream("artraits.txt", zlibStreamOfRepeated("\n", 250 * MiB), 250 * MiB)
-        << ArchiveError::TableRefused << QByteArray() << tooMany;
+        << FileError::TableRefused << QByteArray() << tooMany;
     QTest::newRow("stored, 40 MiB of line ends")
-        << lodArchive({{"artraits.txt", QByteArray(40 * MiB, '\n')}}) << ArchiveError::TableRefused
+        << lodArchive({{"artraits.txt", QByteArray(40 * MiB, '\n')}}) << FileError::TableRefused
         << QByteArray() << tooMany;
     QTest::newRow("UTF-16 without a BOM")
         << lodArchiveOfStream("artraits.txt", zlibStreamOfRepeated(QByteArray("a\0", 2), 40 * MiB),
                               40 * MiB)
-        << ArchiveError::TableRefused << QByteArray() << "UTF-16";
+        << FileError::TableRefused << QByteArray() << "UTF-16";
     QTest::newRow("stream gives less than the full size")
-        << lodArchiveOfStream("artraits.txt", packed, table.size() + 1)
-        << ArchiveError::SizeMismatch << QByteArray() << "taille annoncée";
+        << lodArchiveOfStream("artraits.txt", packed, table.size() + 1) << FileError::SizeMismatch
+        << QByteArray() << "taille annoncée";
     QTest::newRow("stream gives more than the full size")
-        << lodArchiveOfStream("artraits.txt", packed, table.size() - 1)
-        << ArchiveError::SizeMismatch << QByteArray() << "taille annoncée";
+        << lodArchiveOfStream("artraits.txt", packed, table.size() - 1) << FileError::SizeMismatch
+        << QByteArray() << "taille annoncée";
     QTest::newRow("stream cut short")
         << lodArchiveOfStream("artraits.txt", packed.left(packed.size() / 2), table.size())
-        << ArchiveError::BadStream << QByteArray() << "corrompues";
+        << FileError::BadStream << QByteArray() << "corrompues";
 }
 
 // An entry larger than a loose file read whole passes through the same count first: refused,
@@ -162,7 +162,7 @@ void LodArchiveTest::largeEntriesAreCountedFirst_data()
 void LodArchiveTest::largeEntriesAreCountedFirst()
 {
     QFETCH(QByteArray, archive);
-    QFETCH(ArchiveError, error);
+    QFETCH(FileError, error);
     QFETCH(QByteArray, expected);
     QFETCH(QString, message);
     QBuffer buffer(&archive);
@@ -171,10 +171,10 @@ void LodArchiveTest::largeEntriesAreCountedFirst()
     const qint64 before = PeakMemory::residentBytes();
     const ArchivedTable read = readTableFromArchive(buffer);
     const qint64 peak = PeakMemory::peakBytes() - before;
-    QCOMPARE(read.error, error);
+    QCOMPARE(read.result.kind, error);
     QVERIFY(read.bytes == expected);
-    QVERIFY2(read.message.contains(message), qPrintable(read.message));
-    if (error != ArchiveError::None && measured)
+    QVERIFY2(read.result.text.contains(message), qPrintable(read.result.text));
+    if (error != FileError::None && measured)
         QVERIFY2(peak < 64 * 1024 * 1024, qPrintable(QString::number(peak)));
 }
 
@@ -183,9 +183,9 @@ void LodArchiveTest::unreadableFile()
     QTemporaryDir dir;
     for (const QString& path : {dir.filePath("absente.lod"), dir.path()}) {
         const ArchivedTable read = readTableFromArchive(path);
-        QCOMPARE(read.error, ArchiveError::Unreadable);
-        QVERIFY2(read.message.startsWith(QStringLiteral("Impossible de lire l'archive : ")),
-                 qPrintable(read.message));
+        QCOMPARE(read.result.kind, FileError::Unreadable);
+        QVERIFY2(read.result.text.startsWith(QStringLiteral("Impossible de lire l'archive : ")),
+                 qPrintable(read.result.text));
     }
 }
 

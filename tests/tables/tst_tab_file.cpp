@@ -2,6 +2,7 @@
 #include "support/utf16_bytes.h"
 #include "tables/grid.h"
 #include "tables/tab_file_reader.h"
+#include "tables/table_save.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -59,7 +60,7 @@ QList<QStringList> cellsOf(const Grid& g)
 QString reloadDifference(const Grid& g)
 {
     QByteArray bytes;
-    if (const FileResult written = g.toBytes(&bytes); !written.ok())
+    if (const FileResult written = tableBytes(g, &bytes); !written.ok())
         return "refused: " + written.text;
     Grid back;
     if (!back.loadBytes(bytes, g.codePage()).ok())
@@ -188,11 +189,11 @@ private slots:
         QVERIFY(g.loadBytes(bytes).ok());
         QCOMPARE(cellsOf(g), (Rows{{"a", "b"}, {"Nom", "Cout"}, {"\"Epee\tlongue\"", "100"}}));
         QByteArray saved;
-        QVERIFY(g.toBytes(&saved).ok());
+        QVERIFY(tableBytes(g, &saved).ok());
         QCOMPARE(saved, bytes);
         g.setText(3, 2, "150");
         g.setText(3, 1, "\"Epee\tcourte\nou longue\"");
-        QVERIFY(g.toBytes(&saved).ok());
+        QVERIFY(tableBytes(g, &saved).ok());
         QCOMPARE(saved, "a\tb\nNom\tCout\n\"Epee\tcourte\nou longue\"\t150\n");
         QCOMPARE(reloadDifference(g), QString());
     }
@@ -234,7 +235,7 @@ private slots:
         QCOMPARE(g.hasBom(), bom);
         QCOMPARE(g.text(1, 1), firstCell);
         QByteArray saved;
-        QVERIFY(g.toBytes(&saved).ok());
+        QVERIFY(tableBytes(g, &saved).ok());
         QCOMPARE(saved, bytes);
     }
 
@@ -275,7 +276,7 @@ private slots:
         const QByteArray original = readAll(Fixtures + "/" + name);
         Grid g;
         QVERIFY(g.load(Fixtures + "/" + name).ok());
-        const FileResult saved = g.save(dir.filePath("out"));
+        const FileResult saved = saveTable(g, dir.filePath("out"));
         QVERIFY2(saved.ok(), qPrintable(saved.text));
         QCOMPARE(readAll(dir.filePath("out")), original);
     }
@@ -313,13 +314,13 @@ private slots:
         QVERIFY(g.load(Fixtures + "/artraits_lf.txt").ok());
         QVERIFY(!g.crlfMode());
         QByteArray bytes;
-        QVERIFY(g.toBytes(&bytes).ok());
+        QVERIFY(tableBytes(g, &bytes).ok());
         QCOMPARE(bytes, readAll(Fixtures + "/artraits_lf.txt"));
 
         // The badge's quoted description and a slot mark fit the LF form.
         g.setText(52, 24, "\"{M\u00e9daille}\n\nLa m\u00e9daille du courage\"");
         g.setText(3, 10, "x");
-        QVERIFY(g.toBytes(&bytes).ok());
+        QVERIFY(tableBytes(g, &bytes).ok());
         QVERIFY(!bytes.contains("\r\n"));
         Grid back;
         QVERIFY(back.loadBytes(bytes).ok());
@@ -355,7 +356,7 @@ private slots:
         QCOMPARE(reloadDifference(g), QString());
 
         QTemporaryDir dir;
-        QVERIFY(g.save(dir.filePath("(TXT_Essai)_Artraits.scp")).ok());
+        QVERIFY(saveTable(g, dir.filePath("(TXT_Essai)_Artraits.scp")).ok());
         Grid back;
         QVERIFY(back.load(dir.filePath("(TXT_Essai)_Artraits.scp")).ok());
         QCOMPARE(back.text(52, 24), badge);
@@ -406,8 +407,8 @@ private slots:
         const QString path = dir.filePath("(TXT_Essai)_Artraits.scp");
         writeAll(path, "earlier");
         QByteArray expected;
-        const FileResult inMemory = g.toBytes(&expected);
-        const FileResult onDisk = g.save(path);
+        const FileResult inMemory = tableBytes(g, &expected);
+        const FileResult onDisk = saveTable(g, path);
         QCOMPARE(onDisk.ok(), saved);
         QCOMPARE(onDisk.kind, inMemory.kind);
         QCOMPARE(onDisk.text, inMemory.text);
@@ -482,7 +483,7 @@ private slots:
         if (rows > 0)
             g.setRowCount(rows);
         QByteArray out;
-        QVERIFY(g.toBytes(&out).ok());
+        QVERIFY(tableBytes(g, &out).ok());
         QCOMPARE(out, saved);
         QCOMPARE(reloadDifference(g), QString());
     }
@@ -529,7 +530,7 @@ private slots:
                 text.startsWith(QChar(0xEF)) || text.startsWith(QChar(0xFF)) ||
                 text.startsWith(QChar(0xDCE9)));
         QByteArray out = "untouched";
-        const FileResult written = g.toBytes(&out);
+        const FileResult written = tableBytes(g, &out);
         QCOMPARE(written.kind, kind);
         QVERIFY(written.text.startsWith("Impossible d'enregistrer le tableau"));
         QCOMPARE(out, QByteArray("untouched"));
@@ -537,7 +538,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("(TXT_a)_Artraits.scp");
         writeAll(path, "earlier");
-        QCOMPARE(g.save(path).kind, kind);
+        QCOMPARE(saveTable(g, path).kind, kind);
         QCOMPARE(readAll(path), QByteArray("earlier"));
     }
 
@@ -576,7 +577,7 @@ private slots:
         QCOMPARE(cellsOf(g), rows);
         QCOMPARE(g.crlfMode(), crlf);
         QByteArray saved;
-        QVERIFY(g.toBytes(&saved).ok());
+        QVERIFY(tableBytes(g, &saved).ok());
         QCOMPARE(saved.toHex(' '), bytes.toHex(' '));
 
         // Counted as it streams by, the same shape.
@@ -592,7 +593,7 @@ private slots:
         QVERIFY(g.canEncode(edited));
         QVERIFY(!g.canEncode(QString(QChar(0xDCE9))));
         g.setText(rows.size(), 1, edited);
-        QVERIFY(g.toBytes(&saved).ok());
+        QVERIFY(tableBytes(g, &saved).ok());
         QString expected = text;
         expected.replace(expected.lastIndexOf(rows.last().first()), rows.last().first().size(),
                          edited);
@@ -690,7 +691,7 @@ private slots:
         const QString path = dir.filePath("huge.txt");
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        QVERIFY(f.resize(Grid::MaxFileSize + 1)); // sparse: nothing is written
+        QVERIFY(f.resize(MaxTableFileSize + 1)); // sparse: nothing is written
         f.close();
         Grid g;
         QVERIFY(g.loadBytes("kept\r\n").ok());
@@ -733,14 +734,15 @@ private slots:
         QCOMPARE(g.rowCount(), 100000);
     }
 
-    // Counted in pieces as a large file streams by, every table cuts as it does in memory.
+    // Counted in pieces as a large file streams by, every table cuts as it does in memory, with
+    // piece edges inside and at the ends of the 16- and 64-byte blocks of the fast cuts.
     void streamedCountMatchesTheCut_data() { rowsAndFields_data(); }
     void streamedCountMatchesTheCut()
     {
         QFETCH(QByteArray, bytes);
         Grid g;
         QVERIFY(g.loadBytes(bytes).ok());
-        for (qsizetype piece : {1, 2, 3, 7, 1 << 20}) {
+        for (qsizetype piece : {1, 2, 3, 7, 15, 16, 17, 33, 63, 64, 65, 1 << 20}) {
             QBuffer buffer(&bytes);
             QVERIFY(buffer.open(QIODevice::ReadOnly));
             const TableShape shape = measureTable(buffer, bytes.size(), piece);
@@ -802,7 +804,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("Artraits.txt");
-        writeAll(path, QByteArray(Grid::PrecheckedFileSize + 1, '\n'));
+        writeAll(path, QByteArray(CountedFirstFileSize + 1, '\n'));
         Grid g;
         QVERIFY(g.loadBytes("kept\r\n").ok());
         const FileResult r = g.load(path);
@@ -812,7 +814,7 @@ private slots:
 
         const QByteArray fixture = readAll(Fixtures + "/artraits_lf.txt");
         QByteArray table = fixture;
-        while (table.size() <= Grid::PrecheckedFileSize)
+        while (table.size() <= CountedFirstFileSize)
             table += table;
         writeAll(path, table);
         QVERIFY(g.load(path).ok());
@@ -852,7 +854,7 @@ private slots:
         // A folder that is a regular file: nothing can be created under it.
         writeAll(dir.filePath("plain"), "x");
         // The reason is the player's language, not the system's.
-        FileResult saved = g.save(dir.filePath("plain/(TXT_a)_Artraits.scp"));
+        FileResult saved = saveTable(g, dir.filePath("plain/(TXT_a)_Artraits.scp"));
         QCOMPARE(saved.kind, FileError::Unwritable);
 #ifdef Q_OS_WIN
         // Windows calls such a path one that does not exist.
@@ -862,7 +864,7 @@ private slots:
         QCOMPARE(saved.text, "Impossible d'écrire le fichier : un élément du chemin n'est pas un "
                              "dossier.");
 #endif
-        saved = g.save(dir.filePath("no/such/folder/out.scp"));
+        saved = saveTable(g, dir.filePath("no/such/folder/out.scp"));
         QCOMPARE(saved.kind, FileError::Unwritable);
         QCOMPARE(saved.text,
                  "Impossible d'écrire le fichier : le fichier ou son dossier n'existe pas.");
@@ -873,7 +875,7 @@ private slots:
 #ifdef Q_OS_UNIX
         {
             FileSizeLimit limit(1000);
-            saved = g.save(path);
+            saved = saveTable(g, path);
         }
         QCOMPARE(saved.kind, FileError::Unwritable);
         QCOMPARE(saved.text,
@@ -882,7 +884,7 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no temporary left
 #endif
 
-        QVERIFY(g.save(path).ok());
+        QVERIFY(saveTable(g, path).ok());
         QCOMPARE(readAll(path), readAll(Fixtures + "/Artraits.txt"));
     }
 
@@ -937,7 +939,8 @@ private slots:
             QDir(dir.path())
                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 
-        const FileResult saved = g.save(path, replace ? Overwrite::Allowed : Overwrite::Never);
+        const FileResult saved =
+            saveTable(g, path, replace ? Overwrite::Allowed : Overwrite::Never);
 
         QCOMPARE(saved.kind, kind);
         QCOMPARE(saved.text.isEmpty(), kind == FileError::None);
@@ -988,11 +991,11 @@ private slots:
             FileResult a, b;
             std::thread one([&] {
                 arriveAndWait();
-                a = first.save(path, Overwrite::Never);
+                a = saveTable(first, path, Overwrite::Never);
             });
             std::thread two([&] {
                 arriveAndWait();
-                b = second.save(path, Overwrite::Never);
+                b = saveTable(second, path, Overwrite::Never);
             });
             one.join();
             two.join();
@@ -1055,7 +1058,7 @@ private slots:
         QCOMPARE(g.text(200000, 1), "n200000");
         QCOMPARE(g.text(40000, 3), "x");
         QByteArray out;
-        QVERIFY(g.toBytes(&out).ok());
+        QVERIFY(tableBytes(g, &out).ok());
         QCOMPARE(out, bytes);
     }
 };

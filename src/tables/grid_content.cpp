@@ -1,0 +1,55 @@
+#include "grid_content.h"
+
+#include "text_codec.h"
+
+#include <array>
+
+namespace gildrake
+{
+
+// One-character cells (the cell values, and letters) are most of a trait table: they share these
+// strings instead of allocating one each.
+const QString& GridContent::asciiText(char c)
+{
+    static const std::array<QString, 128> table = [] {
+        std::array<QString, 128> t;
+        for (int i = 0; i < 128; ++i)
+            t[size_t(i)] = QString(QChar(i));
+        return t;
+    }();
+    return table[size_t(c) & 0x7F];
+}
+
+CellSlice GridContent::shownColumnSlice(int row) const
+{
+    const ParsedTable& source = *shown.source;
+    const int sourceRow = row + shown.rowOffset;
+    if (sourceRow < 1 || sourceRow > source.rows || shown.sourceColumn > source.columns)
+        return {};
+    return source.slice(sourceRow, shown.sourceColumn);
+}
+
+QString GridContent::shownColumnText(int row) const
+{
+    const CellSlice slice = shownColumnSlice(row);
+    if (slice.length == 0)
+        return {};
+    const char* data = shown.source->bytes.constData() + slice.offset;
+    if (slice.length == 1 && static_cast<unsigned char>(*data) < 128)
+        return asciiText(*data);
+    return codec::decode(shown.source->form.page, data, qsizetype(slice.length));
+}
+
+bool GridContent::isEmptyText(int row, int col) const
+{
+    if (!inRange(row, col))
+        return true;
+    const CellSlice cell = cellAt(row, col);
+    if (cell.length & StringFlag)
+        return editedText(cell).isEmpty();
+    if (col == shown.col)
+        return shownColumnSlice(row).length == 0;
+    return cell.length == 0;
+}
+
+} // namespace gildrake

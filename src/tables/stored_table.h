@@ -1,0 +1,88 @@
+#pragma once
+
+#include "grid_content.h"
+
+#include <QByteArrayView>
+
+#include <optional>
+
+namespace gildrake
+{
+
+// What the writer sees of a grid: its rows, each cell as stored (the file's bytes while
+// unedited, else its text), the fields each row was read with, and how the file was read.
+class StoredTable
+{
+public:
+    explicit StoredTable(const GridContent& content) : m_c(content) {}
+
+    int rowCount() const { return m_c.rows; }
+    int columnCount() const { return m_c.cols; }
+    const TableForm& form() const { return m_c.form; }
+    CodePage codePage() const { return m_c.form.page; }
+    bool crlfMode() const { return m_c.form.crlf; }
+    QByteArrayView fileBytes() const { return m_c.bytes; }
+    int fieldCount(int row) const { return m_c.fieldCount(row); }
+    bool isEmptyText(int row, int col) const { return m_c.isEmptyText(row, col); }
+
+    struct StoredCell {
+        QByteArrayView bytes;          // a slice of fileBytes()
+        const QString* text = nullptr; // set when edited
+    };
+    // The first `count` cells of a row, in order: f(col, StoredCell), until f returns false.
+    template <class F> bool forEachStoredCell(int row, int count, F&& f) const
+    {
+        // A row of a loaded table is read straight from the parse: the writer's hot loop.
+        const size_t base = size_t(row - 1) * size_t(m_c.cols);
+        const ParsedTable* parsed = m_c.cells.empty() ? m_c.parsed.get() : nullptr;
+        const int fields = parsed ? parsed->fieldCounts[size_t(row - 1)] : 0;
+        const quint32 rowStart = parsed ? parsed->rowStart(row) : 0;
+        const quint32 rowEnd = parsed ? parsed->rowEnds[size_t(row - 1)] : 0;
+        const bool edited = parsed && !m_c.edits.empty();
+        QString shown; // a shown column's text lives here while f reads it
+        for (int c = 1; c <= count; ++c) {
+            CellSlice cell;
+            if (const quint32 edit = edited ? m_c.editAt(row, c) : 0) {
+                cell = GridContent::editSlice(edit);
+            } else if (parsed && c <= fields) {
+                const quint32 begin = rowStart + parsed->startInRow(base + size_t(c - 1));
+                const quint32 end =
+                    c < fields ? rowStart + parsed->startInRow(base + size_t(c)) - 1 : rowEnd;
+                cell = {begin, end - begin};
+            } else if (!m_c.cells.empty()) {
+                cell = m_c.cells[base + size_t(c - 1)];
+            }
+            StoredCell stored;
+            if (cell.length & GridContent::StringFlag) {
+                stored.text = &m_c.editedText(cell);
+            } else if (c == m_c.shown.col) {
+                shown = m_c.shownColumnText(row);
+                stored.text = &shown;
+            } else {
+                stored.bytes =
+                    QByteArrayView(m_c.bytes.constData() + cell.offset, qsizetype(cell.length));
+            }
+            if (!f(c, stored))
+                return false;
+        }
+        return true;
+    }
+    // The bytes of a row as it was read, tabs included, while none of its cells was edited.
+    std::optional<QByteArrayView> rowAsRead(int row) const
+    {
+        if (!m_c.cells.empty() || !m_c.parsed || m_c.shown.col != 0)
+            return std::nullopt;
+        for (int c = 1; c <= m_c.cols && !m_c.edits.empty(); ++c) {
+            if (m_c.editAt(row, c))
+                return std::nullopt;
+        }
+        const quint32 begin = m_c.parsed->rowStart(row);
+        return QByteArrayView(m_c.bytes.constData() + begin,
+                              qsizetype(m_c.parsed->rowEnds[size_t(row - 1)] - begin));
+    }
+
+private:
+    const GridContent& m_c;
+};
+
+} // namespace gildrake
