@@ -469,24 +469,21 @@ FileResult Grid::loadBytes(const QByteArray& bytes, std::optional<CodePage> page
 void Grid::adopt(std::shared_ptr<const ParsedTable> table)
 {
     aboutToReset();
-    m_c.capacities.reshape(m_c.rows, m_c.cols, table->rows, table->columns);
-    if (!m_c.columnCapacities.empty())
-        m_c.columnCapacities.resize(size_t(table->columns), DefaultTextCapacity);
-    const int active = m_c.activeRow;
-    m_c.rows = table->rows;
-    m_c.cols = table->columns;
-    m_c.bytes = table->bytes;
-    m_c.cells = {}; // the shared parse's cells serve until the shape changes
-    m_c.edits.clear();
-    m_c.strings.clear();
-    m_c.fieldCounts = {}; // the parse's serve until the shape changes
-    m_c.shown = {};
-    m_c.colors.clear();
-    m_c.flags.clear();
-    m_c.labels.clear();
-    m_c.form = table->form;
-    m_c.parsed = std::move(table);
-    m_c.activeRow = activeRowFor(active == 0 ? 1 : active, m_c.rows);
+    // Everything starts afresh but the capacities of the cells that still exist; the shared
+    // parse's cells and field counts serve until the shape changes.
+    GridContent fresh;
+    fresh.capacities = std::move(m_c.capacities);
+    fresh.capacities.reshape(m_c.rows, m_c.cols, table->rows, table->columns);
+    fresh.columnCapacities = std::move(m_c.columnCapacities);
+    if (!fresh.columnCapacities.empty())
+        fresh.columnCapacities.resize(size_t(table->columns), DefaultTextCapacity);
+    fresh.rows = table->rows;
+    fresh.cols = table->columns;
+    fresh.activeRow = activeRowFor(m_c.activeRow == 0 ? 1 : m_c.activeRow, fresh.rows);
+    fresh.bytes = table->bytes;
+    fresh.form = table->form;
+    fresh.parsed = std::move(table);
+    m_c = std::move(fresh);
     resetDone();
 }
 
