@@ -1,12 +1,12 @@
 #include "construction.h"
 
 #include "code_page_choice.h"
+#include "files/work_file_name.h"
 #include "main_parts.h"
 #include "panel.h"
 #include "seams.h"
 #include "tables/lod_archive.h"
 #include "tables/trait_layout.h"
-#include "tables/work_file_name.h"
 #include "unsaved_changes.h"
 
 #include <QAction>

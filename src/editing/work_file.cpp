@@ -1,10 +1,10 @@
 #include "work_file.h"
 
-#include "editing/main_parts.h"
-#include "editing/unsaved_changes.h"
+#include "files/work_file_name.h"
+#include "main_parts.h"
 #include "tables/blank_text.h"
 #include "tables/file_commit.h"
-#include "tables/work_file_name.h"
+#include "unsaved_changes.h"
 
 #include <QDir>
 #include <QFileInfo>

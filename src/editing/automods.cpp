@@ -1,6 +1,6 @@
 #include "automods.h"
 
-#include "editing/main_parts.h"
+#include "main_parts.h"
 #include "tables/blank_text.h"
 #include "tables/cell_values.h"
 #include "tables/trait_layout.h"
