@@ -1,10 +1,12 @@
 #pragma once
 
+#include "files/work_folder.h"
+
 #include <QString>
 
 // What a handler asks of the desktop: message boxes and the file-open dialog, the mouse
-// pointer, and the folder that takes work files. The window gives the real ones; tests give
-// their own.
+// pointer, and the folder that takes work files (files/work_folder.h). The window gives the
+// real ones; tests give their own.
 
 namespace gildrake
 {
@@ -91,13 +93,6 @@ public:
     virtual void release() = 0;
     // Asks the session manager not to end the session.
     virtual void cancel() = 0;
-};
-
-// Where "Création du fichier" writes and "Charger un 'spt'" looks first.
-struct WorkFolder {
-    QString path;              // empty when no folder qualifies: every save is refused
-    bool isDataFolder = false; // the player's data folder, made on the first save
-    QString whyNone = {};      // with no path: why the data folder cannot serve, for the player
 };
 
 } // namespace gildrake
