@@ -38,13 +38,14 @@ void fillList(MainParts& parts)
     list.setRowCount(0);
     list.setRowCount(artifacts);
     if (artifacts > 0 && parts.lCouleurDefaut == 0)
-        parts.lCouleurDefaut = list.backColor(1, 2);
+        parts.lCouleurDefaut = list.backColor(1, layout::ListNameColumn);
     for (int r = 1; r <= artifacts; ++r) {
-        list.setBackColor(r, 2, parts.lCouleurDefaut);
-        list.setLocked(r, 2);
+        list.setBackColor(r, layout::ListNameColumn, parts.lCouleurDefaut);
+        list.setLocked(r, layout::ListNameColumn);
     }
     // The names are read from the backup table as they are shown, not copied one by one.
-    list.showColumnOf(2, backup, layout::NameColumn, layout::tableRowOfListRow(1));
+    list.showColumnOf(layout::ListNameColumn, backup, layout::NameColumn,
+                      layout::tableRowOfListRow(1));
 }
 
 // A table taken out of a game archive builds exactly as the loose file would.

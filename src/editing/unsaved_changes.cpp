@@ -67,7 +67,7 @@ bool panelDiffersFromLine(const MainParts& parts)
         return true;
     const Grid& slotTable = parts.sprValeurs;
     for (int j = 1; j <= slotTable.rowCount(); ++j) {
-        const bool ticked = slotTable.textEquals(j, 1, cells::Ticked);
+        const bool ticked = slotTable.textEquals(j, layout::SlotTickColumn, cells::Ticked);
         if (ticked != work.textEquals(row, layout::tableColumnOfSlotRow(j), cells::SlotAllowed))
             return true;
     }

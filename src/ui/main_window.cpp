@@ -265,8 +265,9 @@ void MainWindow::buildControls()
     m_sprCreat->setAccessibleName(QStringLiteral("Nom des Artefacts..."));
     m_sprCreat->setGeometry(twipRect(120, 1920, 6210, 2055));
     p.sprCreatView = m_sprCreat;
-    m_sprCreat->setSearchColumn(1);
-    m_sprCreat->gridModel()->setLabelColumn(1);
+    // The view counts columns from 0, the grid from 1.
+    m_sprCreat->setSearchColumn(layout::ListNameColumn - 1);
+    m_sprCreat->gridModel()->setLabelColumn(layout::ListNameColumn - 1);
     m_sprCreat->gridModel()->describeColour(layout::MarkerColor, QStringLiteral("ligne validée"));
 
     p.cmdPlus = makeButton(client, "cmdPlus", QStringLiteral("C+"),
@@ -294,7 +295,7 @@ void MainWindow::buildControls()
             p.sprValeurs, {QStringLiteral("Etat Validité"), QStringLiteral("Positionnement")},
             {25.87, 27.87}, frame);
         m_sprValeurs->setObjectName(QStringLiteral("sprValeurs"));
-        m_sprValeurs->gridModel()->setLabelColumn(1);
+        m_sprValeurs->gridModel()->setLabelColumn(layout::SlotNameColumn - 1);
         m_sprValeurs->setAccessibleName(frame->title());
         m_sprValeurs->setFont(uiFont(UiFont::Regular));
         m_sprValeurs->setGeometry(twipRect(120, 270, 6495, 1185));
