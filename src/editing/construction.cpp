@@ -3,6 +3,7 @@
 #include "code_page_choice.h"
 #include "files/work_file_name.h"
 #include "main_parts.h"
+#include "message_titles.h"
 #include "panel.h"
 #include "seams.h"
 #include "tables/lod_archive.h"
@@ -19,7 +20,6 @@ namespace gildrake
 namespace
 {
 
-const QString SystemErrorTitle = QStringLiteral("Erreur Système");
 constexpr int DescriptionCapacity = 600;
 
 void showSystemError(MainParts& parts, const QString& text)

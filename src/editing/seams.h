@@ -39,7 +39,7 @@ public:
                              const QString& startFolder) = 0;
 };
 
-// A message with a single OK button: every message of the program but the AutoMods' question.
+// A message with a single OK button.
 inline void showMessage(Dialogs& dialogs, const QString& text, const QString& title,
                         MessageIcon icon)
 {
@@ -50,6 +50,19 @@ inline void showMessage(Dialogs& dialogs, const QString& text, const QString& ti
     request.buttons = MessageButtons::Ok;
     request.defaultButton = MessageAnswer::Ok;
     dialogs.message(request);
+}
+
+// A Yes/No question; defaultAnswer is the button a stray Enter presses. True on Yes.
+inline bool ask(Dialogs& dialogs, const QString& text, const QString& title,
+                MessageAnswer defaultAnswer)
+{
+    MessageRequest request;
+    request.text = text;
+    request.title = title;
+    request.icon = MessageIcon::Question;
+    request.buttons = MessageButtons::YesNo;
+    request.defaultButton = defaultAnswer;
+    return dialogs.message(request) == MessageAnswer::Yes;
 }
 
 // The main window's mouse pointer.

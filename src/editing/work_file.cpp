@@ -2,6 +2,7 @@
 
 #include "files/work_file_name.h"
 #include "main_parts.h"
+#include "message_titles.h"
 #include "tables/blank_text.h"
 #include "tables/file_commit.h"
 #include "unsaved_changes.h"
@@ -20,11 +21,9 @@ namespace gildrake
 namespace
 {
 
-const QString SaveTitle = QStringLiteral("Message système");
-
 void tell(MainParts& parts, const QString& text, MessageIcon icon)
 {
-    showMessage(*parts.dialogs, text, SaveTitle, icon);
+    showMessage(*parts.dialogs, text, SystemMessageTitle, icon);
 }
 
 // Control and format characters (U+0085, a right-to-left override) are invisible or turn
