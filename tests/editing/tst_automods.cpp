@@ -246,8 +246,8 @@ void AutoModsTest::badgePerCodePage()
     QFETCH(QString, refusedIn);
     WindowHarness b;
     MainParts& p = b.parts();
-    QVERIFY(
-        p.sprCache.load(b.copy(file), page < 0 ? std::nullopt : std::optional(CodePage(page))).ok());
+    QVERIFY(p.sprCache.load(b.copy(file), page < 0 ? std::nullopt : std::optional(CodePage(page)))
+                .ok());
     const Grid before = p.sprCache;
 
     mnu_01_2_Click(p);
