@@ -1,8 +1,8 @@
 #include "bench_support.h"
 
+#include "editing/automods.h"
 #include "editing/construction.h"
-#include "files/automods.h"
-#include "files/work_file.h"
+#include "editing/work_file.h"
 #include "ui/main_window.h"
 
 #include <QApplication>

@@ -9,10 +9,10 @@
 // towards the peak.
 #include "../tests/support/lod_archive_writer.h"
 #include "bench_support.h"
+#include "editing/automods.h"
 #include "editing/construction.h"
 #include "editing/main_parts.h"
-#include "files/automods.h"
-#include "files/work_file.h"
+#include "editing/work_file.h"
 #include "ui/main_window.h"
 
 #include <QApplication>

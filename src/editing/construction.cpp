@@ -1,12 +1,13 @@
 #include "construction.h"
 
 #include "code_page_choice.h"
+#include "files/work_file_name.h"
 #include "main_parts.h"
+#include "message_titles.h"
 #include "panel.h"
 #include "seams.h"
 #include "tables/lod_archive.h"
 #include "tables/trait_layout.h"
-#include "tables/work_file_name.h"
 #include "unsaved_changes.h"
 
 #include <QAction>
@@ -19,7 +20,6 @@ namespace gildrake
 namespace
 {
 
-const QString SystemErrorTitle = QStringLiteral("Erreur Système");
 constexpr int DescriptionCapacity = 600;
 
 void showSystemError(MainParts& parts, const QString& text)
@@ -38,13 +38,14 @@ void fillList(MainParts& parts)
     list.setRowCount(0);
     list.setRowCount(artifacts);
     if (artifacts > 0 && parts.lCouleurDefaut == 0)
-        parts.lCouleurDefaut = list.backColor(1, 2);
+        parts.lCouleurDefaut = list.backColor(1, layout::ListNameColumn);
     for (int r = 1; r <= artifacts; ++r) {
-        list.setBackColor(r, 2, parts.lCouleurDefaut);
-        list.setLocked(r, 2);
+        list.setBackColor(r, layout::ListNameColumn, parts.lCouleurDefaut);
+        list.setLocked(r, layout::ListNameColumn);
     }
     // The names are read from the backup table as they are shown, not copied one by one.
-    list.showColumnOf(2, backup, layout::NameColumn, layout::tableRowOfListRow(1));
+    list.showColumnOf(layout::ListNameColumn, backup, layout::NameColumn,
+                      layout::tableRowOfListRow(1));
 }
 
 // A table taken out of a game archive builds exactly as the loose file would.

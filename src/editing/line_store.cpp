@@ -24,7 +24,8 @@ void cmdPlus_Click(MainParts& parts)
         GridBatch batch(work);
         const int slotRows = parts.sprValeurs.rowCount();
         for (int j = 1; j <= slotRows; ++j) {
-            const bool ticked = parts.sprValeurs.textEquals(j, 1, cells::Ticked);
+            const bool ticked =
+                parts.sprValeurs.textEquals(j, layout::SlotTickColumn, cells::Ticked);
             const QLatin1StringView mark = ticked ? cells::SlotAllowed : cells::SlotCleared;
             const int col = layout::tableColumnOfSlotRow(j);
             if (!work.textEquals(row, col, mark)) {
@@ -39,7 +40,7 @@ void cmdPlus_Click(MainParts& parts)
             changed = true;
         }
     }
-    parts.sprCreat.setBackColor(a, 1, layout::MarkerColor);
+    parts.sprCreat.setBackColor(a, layout::ListMarkerColumn, layout::MarkerColor);
     if (changed)
         parts.unsaved.markChanged();
 
@@ -74,7 +75,7 @@ void cmdMoins_Click(MainParts& parts)
     if (changed)
         parts.unsaved.markChanged();
     AfficheDonnees(parts, true);
-    parts.sprCreat.setBackColor(a, 1, parts.lCouleurDefaut);
+    parts.sprCreat.setBackColor(a, layout::ListMarkerColumn, parts.lCouleurDefaut);
 
     // Back to the list, where the player picks the next line; never to the name box.
     parts.sprCreatView->setFocus();

@@ -42,7 +42,7 @@ void sprCreat_KeyUp(MainParts& parts, int, int)
 
 void sprValeurs_Click(MainParts& parts, int col, int)
 {
-    if (col == 1)
+    if (col == layout::SlotTickColumn)
         parts.cmdPlus->setEnabled(true);
 }
 
@@ -72,12 +72,12 @@ void AfficheDonnees(MainParts& parts, bool bVisible)
         slotTable.setRowCount(layout::slotCount(n));
         for (int c = layout::FirstSlotColumn; c <= layout::lastSlotColumn(n); ++c) {
             const int j = layout::slotRowOfTableColumn(c);
-            slotTable.makeCheckBox(j, 1, CheckBoxLabel, 0);
-            slotTable.setText(j, 1,
+            slotTable.makeCheckBox(j, layout::SlotTickColumn, CheckBoxLabel, 0);
+            slotTable.setText(j, layout::SlotTickColumn,
                               work.textEquals(row, c, cells::SlotAllowed) ? cells::Ticked
                                                                           : cells::Unticked);
-            slotTable.setText(j, 2, work.shownText(layout::SlotNamesRow, c));
-            slotTable.setLocked(j, 2);
+            slotTable.setText(j, layout::SlotNameColumn, work.shownText(layout::SlotNamesRow, c));
+            slotTable.setLocked(j, layout::SlotNameColumn);
         }
     }
 
@@ -91,9 +91,10 @@ void AfficheDonnees(MainParts& parts, bool bVisible)
     parts.txtClasse->setProgramText(work.shownText(row, layout::classColumn(n)));
 
     parts.cmdPlus->setEnabled(false);
-    parts.cmdMoins->setEnabled(parts.sprCreat.backColor(a, 1) == layout::MarkerColor);
+    parts.cmdMoins->setEnabled(parts.sprCreat.backColor(a, layout::ListMarkerColumn) ==
+                               layout::MarkerColor);
 
-    if (parts.sprCreat.isBlankText(a, 2))
+    if (parts.sprCreat.isBlankText(a, layout::ListNameColumn))
         parts.fraRESS->setVisible(false);
 }
 

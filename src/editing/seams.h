@@ -1,10 +1,12 @@
 #pragma once
 
+#include "files/work_folder.h"
+
 #include <QString>
 
 // What a handler asks of the desktop: message boxes and the file-open dialog, the mouse
-// pointer, and the folder that takes work files. The window gives the real ones; tests give
-// their own.
+// pointer, and the folder that takes work files (files/work_folder.h). The window gives the
+// real ones; tests give their own.
 
 namespace gildrake
 {
@@ -37,7 +39,7 @@ public:
                              const QString& startFolder) = 0;
 };
 
-// A message with a single OK button: every message of the program but the AutoMods' question.
+// A message with a single OK button.
 inline void showMessage(Dialogs& dialogs, const QString& text, const QString& title,
                         MessageIcon icon)
 {
@@ -48,6 +50,19 @@ inline void showMessage(Dialogs& dialogs, const QString& text, const QString& ti
     request.buttons = MessageButtons::Ok;
     request.defaultButton = MessageAnswer::Ok;
     dialogs.message(request);
+}
+
+// A Yes/No question; defaultAnswer is the button a stray Enter presses. True on Yes.
+inline bool ask(Dialogs& dialogs, const QString& text, const QString& title,
+                MessageAnswer defaultAnswer)
+{
+    MessageRequest request;
+    request.text = text;
+    request.title = title;
+    request.icon = MessageIcon::Question;
+    request.buttons = MessageButtons::YesNo;
+    request.defaultButton = defaultAnswer;
+    return dialogs.message(request) == MessageAnswer::Yes;
 }
 
 // The main window's mouse pointer.
@@ -91,13 +106,6 @@ public:
     virtual void release() = 0;
     // Asks the session manager not to end the session.
     virtual void cancel() = 0;
-};
-
-// Where "Création du fichier" writes and "Charger un 'spt'" looks first.
-struct WorkFolder {
-    QString path;              // empty when no folder qualifies: every save is refused
-    bool isDataFolder = false; // the player's data folder, made on the first save
-    QString whyNone = {};      // with no path: why the data folder cannot serve, for the player
 };
 
 } // namespace gildrake

@@ -1,6 +1,7 @@
 #include "unsaved_changes.h"
 
 #include "main_parts.h"
+#include "message_titles.h"
 #include "panel.h"
 #include "seams.h"
 #include "tables/cell_values.h"
@@ -16,7 +17,6 @@ namespace gildrake
 namespace
 {
 
-const QString QuestionTitle = QStringLiteral("Message système");
 const QString NotSaved =
     QStringLiteral("Des changements n'ont pas été sauvegardés avec \"Création du fichier\".");
 const QString CrLf2 = QStringLiteral("\r\n\r\n");
@@ -32,13 +32,7 @@ QString fileIdentity(const QString& path)
 // No is the default: a stray Enter must never lose or overwrite anything.
 bool askYesNo(MainParts& parts, const QString& text)
 {
-    MessageRequest request;
-    request.text = text;
-    request.title = QuestionTitle;
-    request.icon = MessageIcon::Question;
-    request.buttons = MessageButtons::YesNo;
-    request.defaultButton = MessageAnswer::No;
-    return parts.dialogs->message(request) == MessageAnswer::Yes;
+    return ask(*parts.dialogs, text, SystemMessageTitle, MessageAnswer::No);
 }
 
 } // namespace
@@ -67,7 +61,7 @@ bool panelDiffersFromLine(const MainParts& parts)
         return true;
     const Grid& slotTable = parts.sprValeurs;
     for (int j = 1; j <= slotTable.rowCount(); ++j) {
-        const bool ticked = slotTable.textEquals(j, 1, cells::Ticked);
+        const bool ticked = slotTable.textEquals(j, layout::SlotTickColumn, cells::Ticked);
         if (ticked != work.textEquals(row, layout::tableColumnOfSlotRow(j), cells::SlotAllowed))
             return true;
     }

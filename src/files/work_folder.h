@@ -1,12 +1,17 @@
 #pragma once
 
-#include "editing/seams.h"
-
 #include <QByteArray>
 #include <QString>
 
 namespace gildrake
 {
+
+// Where "Création du fichier" writes and "Charger un 'spt'" looks first.
+struct WorkFolder {
+    QString path;              // empty when no folder qualifies: every save is refused
+    bool isDataFolder = false; // the player's data folder, made on the first save
+    QString whyNone = {};      // with no path: why the data folder cannot serve, for the player
+};
 
 // The player's data folder, or why there is none.
 struct DataFolder {

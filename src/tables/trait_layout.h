@@ -17,21 +17,28 @@ constexpr int GoldColumn = 2;
 constexpr int FirstSlotColumn = 3;
 constexpr quint32 MarkerColor = 255; // pure red
 
+// The window's list: one line per listed row, the marker (MarkerColor once stored) and the name.
+constexpr int ListMarkerColumn = 1;
+constexpr int ListNameColumn = 2;
+// The panel's slot table: one line per slot column, its tick box and the slot's name.
+constexpr int SlotTickColumn = 1;
+constexpr int SlotNameColumn = 2;
+
 constexpr int tableRowOfListRow(int listRow)
 {
-    return listRow + 2;
+    return listRow + (FirstListedTableRow - 1);
 }
 constexpr int listRowOfTableRow(int tableRow)
 {
-    return tableRow - 2;
+    return tableRow - (FirstListedTableRow - 1);
 }
 constexpr int tableColumnOfSlotRow(int slotRow)
 {
-    return slotRow + 2;
+    return slotRow + (FirstSlotColumn - 1);
 }
 constexpr int slotRowOfTableColumn(int column)
 {
-    return column - 2;
+    return column - (FirstSlotColumn - 1);
 }
 // N columns hold N - 4 slots; a narrower table has none.
 constexpr int slotCount(int columns)

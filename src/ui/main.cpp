@@ -5,6 +5,7 @@
 #include "ui_font.h"
 
 #include <QApplication>
+#include <QSettings>
 
 int main(int, char** argv)
 {
@@ -12,6 +13,11 @@ int main(int, char** argv)
     int argc = 1;
     char* args[] = {argv[0], nullptr};
     QApplication app(argc, args);
+    // Qt's file dialog keeps its history in a settings file of its own and reads it back at
+    // the next run. The program stores nothing between runs and writes no file but the work
+    // file, so Qt's settings point at a folder that can never be created.
+    for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+        QSettings::setPath(QSettings::NativeFormat, scope, QStringLiteral("/dev/null/none"));
     // Names the player's data folder, whatever the executable was renamed to.
     QApplication::setApplicationName(QStringLiteral("gildrake"));
     // Lets the desktop match the window with its entry and icon.

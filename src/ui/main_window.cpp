@@ -2,15 +2,15 @@
 
 #include "code_page_menu.h"
 #include "command_button.h"
+#include "editing/automods.h"
 #include "editing/construction.h"
-#include "editing/gold_validator.h"
+#include "editing/file_choice.h"
 #include "editing/line_store.h"
 #include "editing/panel.h"
 #include "editing/unsaved_changes.h"
-#include "files/automods.h"
-#include "files/file_choice.h"
-#include "files/work_file.h"
+#include "editing/work_file.h"
 #include "files/work_folder.h"
+#include "gold_validator.h"
 #include "grid_model.h"
 #include "grid_view.h"
 #include "qt_busy_pointer.h"
@@ -265,8 +265,9 @@ void MainWindow::buildControls()
     m_sprCreat->setAccessibleName(QStringLiteral("Nom des Artefacts..."));
     m_sprCreat->setGeometry(twipRect(120, 1920, 6210, 2055));
     p.sprCreatView = m_sprCreat;
-    m_sprCreat->setSearchColumn(1);
-    m_sprCreat->gridModel()->setLabelColumn(1);
+    // The view counts columns from 0, the grid from 1.
+    m_sprCreat->setSearchColumn(layout::ListNameColumn - 1);
+    m_sprCreat->gridModel()->setLabelColumn(layout::ListNameColumn - 1);
     m_sprCreat->gridModel()->describeColour(layout::MarkerColor, QStringLiteral("ligne validée"));
 
     p.cmdPlus = makeButton(client, "cmdPlus", QStringLiteral("C+"),
@@ -294,7 +295,7 @@ void MainWindow::buildControls()
             p.sprValeurs, {QStringLiteral("Etat Validité"), QStringLiteral("Positionnement")},
             {25.87, 27.87}, frame);
         m_sprValeurs->setObjectName(QStringLiteral("sprValeurs"));
-        m_sprValeurs->gridModel()->setLabelColumn(1);
+        m_sprValeurs->gridModel()->setLabelColumn(layout::SlotNameColumn - 1);
         m_sprValeurs->setAccessibleName(frame->title());
         m_sprValeurs->setFont(uiFont(UiFont::Regular));
         m_sprValeurs->setGeometry(twipRect(120, 270, 6495, 1185));

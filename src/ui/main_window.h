@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editing/main_parts.h"
-#include "files/work_file.h"
+#include "editing/work_file.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -38,9 +38,9 @@ public:
     // Runs once, on the first show, before the window reaches the screen.
     void Form_Load();
 
-    // commitDataRequest's handler (files/work_file.h, sessionEnding).
+    // commitDataRequest's handler (editing/work_file.h, sessionEnding).
     void commitData(SessionEnd& session);
-    // The program ends without a question (files/work_file.h, rescueBeforeTheEnd).
+    // The program ends without a question (editing/work_file.h, rescueBeforeTheEnd).
     Rescue rescueUnsavedWork();
 
 protected:

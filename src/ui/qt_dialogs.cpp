@@ -8,24 +8,12 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
-#include <QSettings>
 #include <QSpacerItem>
 
 namespace gildrake
 {
 
-QtDialogs::QtDialogs(QWidget* parent) : m_parent(parent)
-{
-    // Qt's file dialog keeps its history in a settings file of its own and reads it back at
-    // the next run. The program stores nothing between runs and writes no file but the work
-    // file, so point Qt's settings at a folder that can never be created.
-    static const bool settingsDisabled = [] {
-        for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
-            QSettings::setPath(QSettings::NativeFormat, scope, QStringLiteral("/dev/null/none"));
-        return true;
-    }();
-    (void)settingsDisabled;
-}
+QtDialogs::QtDialogs(QWidget* parent) : m_parent(parent) {}
 
 QtDialogs::~QtDialogs()
 {

@@ -11,6 +11,7 @@
 # Screenshots of every step go to the output folder and stay there.
 set -uo pipefail
 . "$(dirname "$0")/own_bus.sh"
+. "$(dirname "$0")/desktop.sh"
 
 # A session bus of its own, so that none is started into the home folder.
 if [ -z "${GILDRAKE_E2E_BUS:-}" ] && command -v dbus-run-session >/dev/null; then
@@ -68,11 +69,10 @@ fixture_cell() { # row col
 }
 WIDTH=$(awk 'BEGIN { RS = "\r\n"; FS = "\t" } NF > w { w = NF } END { print w }' "$FIXTURE")
 
-XVFB_PID="" WM_PID="" APP_PID=""
+APP_PID=""
 cleanup() {
-    for pid in $APP_PID $WM_PID $XVFB_PID; do
-        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    done
+    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null && wait "$APP_PID" 2>/dev/null
+    stop_desktop
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -153,27 +153,7 @@ expect_eq() { # what, expected, actual
 }
 
 # ---- the X server and the window manager ---------------------------------------------
-# -displayfd lets the server take the first free display, so parallel tests never meet.
-exec {DFD}>"$WORK/display"
-Xvfb -displayfd "$DFD" -screen 0 1024x768x24 -nolisten tcp -noreset \
-    >"$OUT/xvfb.log" 2>&1 &
-XVFB_PID=$!
-exec {DFD}>&-
-for _ in $(seq 100); do
-    [ -s "$WORK/display" ] && break
-    sleep 0.05
-done
-[ -s "$WORK/display" ] || { echo "Xvfb did not start" >&2; cat "$OUT/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$WORK/display")"
-
-openbox --sm-disable >"$OUT/openbox.log" 2>&1 &
-WM_PID=$!
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.05
-done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-    { echo "openbox did not start" >&2; exit 1; }
+start_desktop "$OUT" || exit 1
 SCREEN_W=1024 SCREEN_H=768
 
 # ---- helpers ---------------------------------------------------------------------------
@@ -717,7 +697,7 @@ expect_eq "exit status" 0 "$status"
 echo "ended $(seconds "$CLOSE_TIME") s after Alt+F4"
 # The work file is the only file the program writes: nothing in its folder, the game's
 # folder, the user's home or the folder it was started in besides it.
-others=$(cd "$WORK" && find . -type f ! -path ./display ! -path ./archive.lod \
+others=$(cd "$WORK" && find . -type f ! -path ./archive.lod \
     ! -path "./${RUSSIAN#"$WORK"/}" \
     ! -path ./prog/gildrake ! -path ./game/ARTRAITS.TXT ! -path "./game/$(basename "$ARCHIVE")" \
     ! -path "./${WORK_FILE#"$WORK"/}" ! -path './home/.cache/*' ! -path './runtime/*' | sort)

@@ -10,6 +10,7 @@
 set -uo pipefail
 
 . "$(dirname "$0")/own_bus.sh"
+. "$(dirname "$0")/desktop.sh"
 
 if [ $# -ne 2 ]; then
     echo "usage: $0 <gildrake binary> <output folder>" >&2
@@ -31,11 +32,10 @@ done
 mkdir -p "$OUT"
 rm -f "$OUT"/*.png "$OUT"/*.log
 WORK=$(mktemp -d /tmp/gildrake-rescue.XXXXXX)
-XVFB_PID="" WM_PID="" APP_PID=""
+APP_PID=""
 cleanup() {
-    for pid in $APP_PID $WM_PID $XVFB_PID; do
-        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    done
+    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null && wait "$APP_PID" 2>/dev/null
+    stop_desktop
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -52,22 +52,7 @@ fail() {
 expect_eq() { [ "$2" == "$3" ] || fail "$1: expected [$2], got [$3]"; }
 
 # ---- the X server and the window manager ---------------------------------------------
-exec {DFD}>"$WORK/display"
-Xvfb -displayfd "$DFD" -screen 0 1024x768x24 -nolisten tcp -noreset >"$OUT/xvfb.log" 2>&1 &
-XVFB_PID=$!
-exec {DFD}>&-
-for _ in $(seq 100); do
-    [ -s "$WORK/display" ] && break
-    sleep 0.05
-done
-[ -s "$WORK/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$WORK/display")"
-openbox --sm-disable >"$OUT/openbox.log" 2>&1 &
-WM_PID=$!
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.05
-done
+start_desktop "$OUT" || exit 1
 
 # ---- helpers ---------------------------------------------------------------------------
 window_titled() { # exact title (searches ignore case; two titles differ only in case)

@@ -5,6 +5,7 @@
 # Usage: smoke.sh PATH_TO_GILDRAKE [OUTPUT_FOLDER_FOR_SCREENSHOTS]
 set -uo pipefail
 . "$(dirname "$0")/own_bus.sh"
+. "$(dirname "$0")/desktop.sh"
 
 binary=${1:?path of the gildrake binary}
 out=${2:-$(pwd)}
@@ -13,12 +14,11 @@ caption='Gildrake  (module de changement des Artefacts...) v1.1'
 work=$(mktemp -d)
 wait_s=20 # for a window to come or go; the sanitizer build starts slowly
 step="start"
-xvfb_pid="" wm_pid="" app_pid=""
+app_pid=""
 
 cleanup() {
-    for pid in $app_pid $wm_pid $xvfb_pid; do
-        kill "$pid" 2>/dev/null
-    done
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    stop_desktop
     wait 2>/dev/null
     rm -rf "$work"
 }
@@ -46,18 +46,8 @@ for tool in Xvfb openbox xdotool xprop xwininfo import; do
 done
 [ -x "$binary" ] || fail "no program at $binary"
 
-step="X server"
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" \
-    >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-poll 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-
-step="window manager"
-openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-poll 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-    fail "openbox did not take the screen"
+step="X server and window manager"
+start_desktop "$work" || fail "no desktop to show the program on"
 
 step="program start"
 env -u QT_QPA_PLATFORM ASAN_OPTIONS=detect_leaks=0 "$binary" >"$work/app.log" 2>&1 &

@@ -2,9 +2,9 @@
 #include "support/window_harness.h"
 
 #include "editing/code_page_choice.h"
+#include "editing/file_choice.h"
 #include "editing/line_store.h"
 #include "editing/unsaved_changes.h"
-#include "files/file_choice.h"
 
 #include <QAction>
 #include <QActionGroup>

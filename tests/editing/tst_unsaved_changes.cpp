@@ -1,10 +1,10 @@
 #include "support/window_harness.h"
 
+#include "editing/automods.h"
+#include "editing/file_choice.h"
 #include "editing/line_store.h"
 #include "editing/unsaved_changes.h"
-#include "files/automods.h"
-#include "files/file_choice.h"
-#include "files/work_file.h"
+#include "editing/work_file.h"
 #include "ui/grid_view.h"
 
 #include <QAction>

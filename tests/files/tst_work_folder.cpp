@@ -171,10 +171,5 @@ void WorkFolderTest::thisProgram()
     QVERIFY(!got.isDataFolder);
 }
 
-int runWorkFolderTests(int argc, char** argv)
-{
-    WorkFolderTest t;
-    return QTest::qExec(&t, argc, argv);
-}
-
+QTEST_MAIN(WorkFolderTest)
 #include "tst_work_folder.moc"

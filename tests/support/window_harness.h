@@ -3,10 +3,10 @@
 #include "editing/construction.h"
 #include "editing/main_parts.h"
 #include "editing/panel.h"
+#include "files/work_file_name.h"
 #include "support/scripted_dialogs.h"
 #include "support/table_compare.h"
 #include "tables/grid.h"
-#include "tables/work_file_name.h"
 #include "ui/grid_view.h"
 #include "ui/main_window.h"
 

@@ -11,6 +11,7 @@
 # Leaves the work file as <output folder>/work_file.scp and screenshots beside it.
 set -uo pipefail
 . "$(dirname "$0")/../e2e/own_bus.sh"
+. "$(dirname "$0")/../e2e/desktop.sh"
 
 MODE=${1:?linux, wine or setup}
 PROGRAM=$(realpath "${2:?the program}")
@@ -25,10 +26,11 @@ WAIT=${GILDRAKE_WAIT:-40} # seconds for a window under Wine on a busy machine
 mkdir -p "$OUT"
 rm -f "$OUT"/*.png "$OUT/work_file.scp"
 WORK=$(mktemp -d /tmp/gildrake-player.XXXXXX)
-XVFB_PID="" WM_PID="" APP_PID=""
+APP_PID=""
 cleanup() {
     [ "$MODE" != linux ] && WINEPREFIX="$WORK/wine" wineserver -k 2>/dev/null
-    for pid in $APP_PID $WM_PID $XVFB_PID; do kill "$pid" 2>/dev/null; done
+    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
+    stop_desktop
     wait 2>/dev/null
     rm -rf "$WORK"
 }
@@ -44,18 +46,7 @@ now() { date +%s%3N; }
 shot() { import -window root "$OUT/$1.png" || fail "screenshot $1"; }
 
 # ---- the desktop: X server, window manager, and for Windows a Wine prefix ----------------
-exec {DFD}>"$WORK/display"
-Xvfb -displayfd "$DFD" -screen 0 1024x768x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$WORK/display")"
-openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-WM_PID=$!
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.05
-done
+start_desktop "$WORK" || fail "no desktop to show the program on"
 
 GAME="$WORK/game"
 mkdir -p "$GAME" "$WORK/home"

@@ -17,7 +17,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-echo "-- the tables, editing and files tests under Wine, each on an X server of its own"
+echo "-- the layers' Qt Test programs under Wine, each on an X server of its own"
 # No Mono or Gecko installer may wait for a network that is not there.
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
 wineboot -i >"$work/wineboot.log" 2>&1

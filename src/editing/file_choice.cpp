@@ -1,6 +1,6 @@
 #include "file_choice.h"
 
-#include "editing/main_parts.h"
+#include "main_parts.h"
 #include "tables/blank_text.h"
 
 #include <QDir>

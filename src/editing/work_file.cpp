@@ -1,11 +1,12 @@
 #include "work_file.h"
 
-#include "editing/main_parts.h"
-#include "editing/unsaved_changes.h"
+#include "files/work_file_name.h"
+#include "main_parts.h"
+#include "message_titles.h"
 #include "tables/blank_text.h"
 #include "tables/file_commit.h"
 #include "tables/table_save.h"
-#include "tables/work_file_name.h"
+#include "unsaved_changes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,11 +22,9 @@ namespace gildrake
 namespace
 {
 
-const QString SaveTitle = QStringLiteral("Message système");
-
 void tell(MainParts& parts, const QString& text, MessageIcon icon)
 {
-    showMessage(*parts.dialogs, text, SaveTitle, icon);
+    showMessage(*parts.dialogs, text, SystemMessageTitle, icon);
 }
 
 // Control and format characters (U+0085, a right-to-left override) are invisible or turn

@@ -1,5 +1,5 @@
-#include "files/automods.h"
-#include "files/work_file.h"
+#include "editing/automods.h"
+#include "editing/work_file.h"
 #include "support/window_harness.h"
 #include "tables/table_save.h"
 

@@ -1,4 +1,4 @@
-#include "files/file_choice.h"
+#include "editing/file_choice.h"
 #include "support/window_harness.h"
 
 #include <QAction>

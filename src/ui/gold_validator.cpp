@@ -1,6 +1,6 @@
 #include "gold_validator.h"
 
-#include "main_parts.h"
+#include "editing/main_parts.h"
 
 #include <QLineEdit>
 #include <QPointer>

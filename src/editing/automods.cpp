@@ -1,6 +1,7 @@
 #include "automods.h"
 
-#include "editing/main_parts.h"
+#include "main_parts.h"
+#include "message_titles.h"
 #include "tables/blank_text.h"
 #include "tables/cell_values.h"
 #include "tables/trait_layout.h"
@@ -16,7 +17,6 @@ namespace
 {
 
 const QString CrLf = QStringLiteral("\r\n");
-const QString SystemTitle = QStringLiteral("Message Système");
 
 // The badge of courage is taken to stand in this row; its name is never checked.
 constexpr int BadgeRow = 52;
@@ -29,19 +29,14 @@ struct AutoModTexts {
 
 bool confirmed(MainParts& parts, const AutoModTexts& texts)
 {
-    MessageRequest request;
-    request.text = texts.leadIn + CrLf + CrLf + QStringLiteral("Description : ") + CrLf +
-                   texts.description + CrLf + CrLf + texts.credit;
-    request.title = QStringLiteral("Application Auto");
-    request.icon = MessageIcon::Question;
-    request.buttons = MessageButtons::YesNo;
-    request.defaultButton = MessageAnswer::Yes;
-    return parts.dialogs->message(request) == MessageAnswer::Yes;
+    const QString text = texts.leadIn + CrLf + CrLf + QStringLiteral("Description : ") + CrLf +
+                         texts.description + CrLf + CrLf + texts.credit;
+    return ask(*parts.dialogs, text, AutoModQuestionTitle, MessageAnswer::Yes);
 }
 
 void tell(MainParts& parts, const QString& text, MessageIcon icon)
 {
-    showMessage(*parts.dialogs, text, SystemTitle, icon);
+    showMessage(*parts.dialogs, text, AutoModMessageTitle, icon);
 }
 
 // Runs the change under the busy pointer, then tells the user and opens the save. The

@@ -1,6 +1,7 @@
 #pragma once
 
-namespace gildrake {
+namespace gildrake
+{
 struct MainParts;
 
 void mnu_01_1_Click(MainParts& parts);

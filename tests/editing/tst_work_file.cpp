@@ -1,14 +1,14 @@
+#include "editing/automods.h"
 #include "editing/construction.h"
+#include "editing/file_choice.h"
 #include "editing/line_store.h"
 #include "editing/unsaved_changes.h"
-#include "files/automods.h"
-#include "files/file_choice.h"
-#include "files/work_file.h"
+#include "editing/work_file.h"
+#include "files/work_file_name.h"
 #include "files/work_folder.h"
 #include "support/window_harness.h"
 #include "tables/blank_text.h"
 #include "tables/table_save.h"
-#include "tables/work_file_name.h"
 
 #include <QApplication>
 #include <QLineEdit>

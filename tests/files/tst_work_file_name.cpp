@@ -1,4 +1,4 @@
-#include "tables/work_file_name.h"
+#include "files/work_file_name.h"
 
 #include <QTest>
 

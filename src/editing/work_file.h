@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editing/seams.h"
+#include "seams.h"
 
 #include <QDateTime>
 #include <QString>
