@@ -13,11 +13,6 @@ set -uo pipefail
 . "$(dirname "$0")/own_bus.sh"
 . "$(dirname "$0")/desktop.sh"
 
-# A session bus of its own, so that none is started into the home folder.
-if [ -z "${GILDRAKE_E2E_BUS:-}" ] && command -v dbus-run-session >/dev/null; then
-    GILDRAKE_E2E_BUS=1 exec dbus-run-session -- "$0" "$@"
-fi
-
 if [ $# -lt 2 ] || [ $# -gt 3 ] || { [ $# -eq 3 ] && [ "$3" != --installed ]; }; then
     echo "usage: $0 <gildrake binary> <output folder> [--installed]" >&2
     exit 2
