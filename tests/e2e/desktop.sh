@@ -7,6 +7,11 @@
 #       returns 1
 #   stop_desktop
 #       ends both; the script's own cleanup calls it after ending the program
+#
+# And, for the scripts that drive a window, the waits and the clicks they share. Such a
+# script sets WAIT (seconds) and APP_PID (its program), or defines its own window_titled;
+# click_control reads MAIN and MENU_H, and SETTLE (seconds, 0 unless set) is how long a slow
+# host is given after a click and before answering a box.
 
 DESKTOP_XVFB_PID="" DESKTOP_WM_PID=""
 
@@ -47,4 +52,48 @@ stop_desktop() {
         kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
     done
     DESKTOP_XVFB_PID="" DESKTOP_WM_PID=""
+}
+
+# The program's visible window whose title is exactly $1: searches ignore case, and two
+# titles differ only in case ("Message Système", "Message système").
+window_titled() {
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null); do
+        [ "$(xdotool getwindowname "$w" 2>/dev/null)" == "$1" ] && { echo "$w"; return 0; }
+    done
+    return 1
+}
+now() { date +%s%3N; } # milliseconds
+until_true() { # command...: retried every 50 ms for WAIT seconds
+    local end=$(($(now) + WAIT * 1000))
+    while (($(now) < end)); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" == "$1" ]; }
+is_gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+wait_window() { until_true window_titled "$1"; } # title -> id
+wait_gone() { until_true is_gone "$1"; }
+wait_active() { until_true is_active "$1"; } # keys go to the focused window
+
+# Designed controls are twips of the client area below the menu bar; 15 twips a pixel.
+px() { echo $(($1 / 15)); }
+click_control() { # x y w h: the middle of a control of the window MAIN
+    xdotool mousemove --window "$MAIN" "$(px $(($1 + $3 / 2)))" \
+        $(($(px $(($2 + $4 / 2))) + MENU_H)) click 1
+    sleep "${SETTLE:-0}"
+}
+
+# A message box answered with a key: it comes, takes the focus, is shot and goes. The
+# script's own fail and shot report and take the screenshot.
+answer_box() { # title key screenshot-name
+    local box
+    box=$(wait_window "$1") || fail "no window titled \"$1\""
+    wait_active "$box" || fail "\"$1\" never took the focus"
+    sleep "${SETTLE:-0}"
+    shot "$3"
+    xdotool key "$2"
+    wait_gone "$box" || fail "\"$1\" did not close on $2"
 }

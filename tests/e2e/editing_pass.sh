@@ -75,7 +75,6 @@ trap cleanup EXIT
 # ---- bookkeeping ---------------------------------------------------------------------
 STEP=0 STEP_NAME="" STEP_START=0 STEP_FAULTS="" SHOT=0 FAULTS=0
 declare -a RESULTS=()
-now() { date +%s%3N; } # milliseconds
 seconds() { printf '%d.%02d' $(($1 / 1000)) $((($1 % 1000) / 10)); }
 PASS_START=$(now)
 
@@ -156,69 +155,19 @@ visible_app_windows() {
     xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null
 }
 
-# The visible window whose title is exactly $1 (searches ignore case; titles differ
-# only in case: "Message Système" and "Message système").
-window_titled() {
-    local w
-    for w in $(visible_app_windows); do
-        [ "$(xdotool getwindowname "$w" 2>/dev/null)" == "$1" ] && { echo "$w"; return 0; }
-    done
-    return 1
-}
-
-wait_window() { # title -> id
-    local end w
-    end=$(($(now) + WAIT * 1000))
-    while (($(now) < end)); do
-        if w=$(window_titled "$1"); then
-            echo "$w"
-            return 0
-        fi
-        sleep 0.05
-    done
-    return 1
-}
-
-wait_gone() { # id
-    local end
-    end=$(($(now) + WAIT * 1000))
-    while (($(now) < end)); do
-        xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
-        sleep 0.05
-    done
-    return 1
-}
-
-wait_active() { # id: keys go to the focused window
-    local end
-    end=$(($(now) + WAIT * 1000))
-    while (($(now) < end)); do
-        [ "$(xdotool getactivewindow 2>/dev/null)" == "$1" ] && return 0
-        sleep 0.05
-    done
-    return 1
-}
-
 # Absolute position and size of a window: "x y w h".
 geometry() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
         /^ *Width/ {w=$NF} /^ *Height/ {h=$NF} END {print x, y, w, h}'
 }
 
-# Designed positions are twips in the client area below the menu bar; 15 twips a pixel.
-px() { echo $(($1 / 15)); }
+# Designed positions are twips in the client area below the menu bar.
 CLIENT_X=0 CLIENT_Y=0 MENU_H=0
 client_origin() {
     local x y w h
     read -r x y w h < <(geometry "$MAIN")
     MENU_H=$((h - 470))
     CLIENT_X=$x CLIENT_Y=$((y + MENU_H))
-}
-
-# Click the middle of a designed control: twips x y w h (+ frame offset for fraRESS).
-click_control() {
-    local x=$(($1 + $3 / 2)) y=$(($2 + $4 / 2))
-    xdotool mousemove --window "$MAIN" "$(px "$x")" $(($(px "$y") + MENU_H)) click 1
 }
 
 click_abs() { xdotool mousemove "$1" "$2" click 1; }
@@ -351,15 +300,6 @@ choose_in_dialog() { # path
     wait_gone "$dialog" || fail "the file dialog did not close on Enter"
     sleep 0.2
     check_no_stray_window
-}
-
-answer_box() { # title key screenshot-name
-    local box
-    box=$(wait_window "$1") || fail "no window titled \"$1\""
-    wait_active "$box" || fail "\"$1\" never took the focus"
-    shot "$3"
-    xdotool key "$2"
-    wait_gone "$box" || fail "\"$1\" did not close on $2"
 }
 
 # The list from its focused row down, one name per line: copy, Down, as many as asked.

@@ -41,7 +41,6 @@ cleanup() {
 trap cleanup EXIT
 
 CASE="start" FAULTS=0
-now() { date +%s%3N; }
 shot() { import -window root "$OUT/${CASE// /_}_$1.png" 2>/dev/null; }
 fail() {
     shot failure
@@ -55,32 +54,8 @@ expect_eq() { [ "$2" == "$3" ] || fail "$1: expected [$2], got [$3]"; }
 start_desktop "$OUT" || exit 1
 
 # ---- helpers ---------------------------------------------------------------------------
-window_titled() { # exact title (searches ignore case; two titles differ only in case)
-    local w
-    for w in $(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null); do
-        [ "$(xdotool getwindowname "$w" 2>/dev/null)" == "$1" ] && { echo "$w"; return 0; }
-    done
-    return 1
-}
-until_true() { # command...: retried for WAIT seconds
-    local end=$(($(now) + WAIT * 1000))
-    while (($(now) < end)); do
-        "$@" && return 0
-        sleep 0.05
-    done
-    return 1
-}
-wait_window() { until_true window_titled "$1"; }
-is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" == "$1" ]; }
-is_gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
-
-# Designed controls, twips of the client area below the menu bar; 15 twips a pixel.
-px() { echo $(($1 / 15)); }
+# Designed controls (click_control), twips of the client area below the menu bar.
 MENU_H=0
-click_control() { # x y w h
-    xdotool mousemove --window "$MAIN" "$(px $(($1 + $3 / 2)))" \
-        $(($(px $(($2 + $4 / 2))) + MENU_H)) click 1
-}
 CMD_OFIC="4455 345 570 315"
 CMD_CONSTRUCT="120 1080 1935 375"
 LIST="120 1920 6210 2055"

@@ -42,7 +42,6 @@ fail() {
     [ -s "$WORK/app.log" ] && tail -n 30 "$WORK/app.log" >&2
     exit 1
 }
-now() { date +%s%3N; }
 shot() { import -window root "$OUT/$1.png" || fail "screenshot $1"; }
 
 # ---- the desktop: X server, window manager, and for Windows a Wine prefix ----------------
@@ -103,51 +102,17 @@ window_titled() {
     done
     return 1
 }
-wait_window() {
-    local end w
-    end=$(($(now) + WAIT * 1000))
-    while (($(now) < end)); do
-        w=$(window_titled "$1") && { echo "$w"; return 0; }
-        sleep 0.1
-    done
+# Wine's windows may need asking before they take the focus, and its program a moment after
+# each click and before each box is answered.
+is_active() {
+    [ "$(xdotool getactivewindow 2>/dev/null)" == "$1" ] && return 0
+    xdotool windowactivate "$1" 2>/dev/null
+    sleep 0.15
     return 1
 }
-wait_gone() {
-    local end
-    end=$(($(now) + WAIT * 1000))
-    while (($(now) < end)); do
-        xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
-        sleep 0.1
-    done
-    return 1
-}
-wait_active() {
-    local end
-    end=$(($(now) + WAIT * 1000))
-    while (($(now) < end)); do
-        [ "$(xdotool getactivewindow 2>/dev/null)" == "$1" ] && return 0
-        xdotool windowactivate "$1" 2>/dev/null
-        sleep 0.2
-    done
-    return 1
-}
-answer_box() { # title key screenshot
-    local box
-    box=$(wait_window "$1") || fail "no window titled \"$1\""
-    wait_active "$box" || fail "\"$1\" never took the focus"
-    sleep 0.3
-    shot "$3"
-    xdotool key "$2"
-    wait_gone "$box" || fail "\"$1\" did not close on $2"
-}
-# Designed controls in twips of the client area below the menu bar; 15 twips a pixel.
-px() { echo $(($1 / 15)); }
+SETTLE=0.3
+# Designed controls (click_control), twips of the client area below the menu bar.
 MENU_H=0
-click_control() { # twips x y w h
-    xdotool mousemove --window "$MAIN" $(px $(($1 + $3 / 2))) $(($(px $(($2 + $4 / 2))) + MENU_H)) \
-        click 1
-    sleep 0.3
-}
 CMD_OFIC="4455 345 570 315"
 CMD_CONSTRUCT="120 1080 1935 375"
 LIST="120 1920 6210 2055"
