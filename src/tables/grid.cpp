@@ -4,7 +4,6 @@
 #include "text_codec.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace gildrake
@@ -19,11 +18,6 @@ constexpr quint32 AsciiEdit = GridContent::AsciiEdit;
 constexpr quint8 Locked = GridContent::Locked;
 constexpr quint8 CheckBox = GridContent::CheckBox;
 
-const QString& asciiString(char c)
-{
-    return GridContent::asciiText(c);
-}
-
 bool isAsciiChar(const QString& s)
 {
     return s.size() == 1 && s[0].unicode() < 128;
@@ -32,7 +26,7 @@ bool isAsciiChar(const QString& s)
 QString shared(const QString& s)
 {
     if (isAsciiChar(s))
-        return asciiString(char(s[0].unicode()));
+        return GridContent::asciiText(char(s[0].unicode()));
     return s;
 }
 
@@ -169,13 +163,6 @@ void Grid::detachCells()
     m_c.parsed.reset();
 }
 
-QString Grid::decode(const char* data, qsizetype size) const
-{
-    if (size == 1 && static_cast<unsigned char>(*data) < 128)
-        return asciiString(*data);
-    return codec::decode(m_c.form.page, data, size);
-}
-
 QString Grid::text(int row, int col) const
 {
     if (!m_c.inRange(row, col))
@@ -187,7 +174,8 @@ QString Grid::text(int row, int col) const
         return m_c.shownColumnText(row);
     if (cell.length == 0)
         return {};
-    return decode(m_c.bytes.constData() + cell.offset, qsizetype(cell.length));
+    return GridContent::decodeCell(m_c.form.page, m_c.bytes.constData() + cell.offset,
+                                   qsizetype(cell.length));
 }
 
 QString Grid::shownText(int row, int col, bool* shortened) const
@@ -204,7 +192,7 @@ QString Grid::shownText(int row, int col, bool* shortened) const
                                         m_c.shown.source->bytes.constData() + slice.offset,
                                         qsizetype(slice.length), MaxShownChars, &cut);
         } else if (cell.length == 1) {
-            shown = decode(m_c.bytes.constData() + cell.offset, 1);
+            shown = GridContent::decodeCell(m_c.form.page, m_c.bytes.constData() + cell.offset, 1);
         } else {
             shown = codec::decodePrefix(m_c.form.page, m_c.bytes.constData() + cell.offset,
                                         qsizetype(cell.length), MaxShownChars, &cut);
@@ -285,7 +273,7 @@ void Grid::setText(int row, int col, QLatin1StringView text)
     if (!m_c.inRange(row, col))
         return;
     if (text.size() == 1 && static_cast<unsigned char>(text[0].toLatin1()) < 128)
-        store(row, col, asciiString(text[0].toLatin1()));
+        store(row, col, GridContent::asciiText(text[0].toLatin1()));
     else
         store(row, col, QString(text));
 }

@@ -10,12 +10,8 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <algorithm>
-#include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace gildrake
 {
@@ -130,7 +126,6 @@ private:
     void aboutToReset();
     void resetDone();
     void store(int row, int col, QString text);
-    QString decode(const char* data, qsizetype size) const;
     void detachCells();
 
     GridContent m_c;

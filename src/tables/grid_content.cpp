@@ -20,6 +20,13 @@ const QString& GridContent::asciiText(char c)
     return table[size_t(c) & 0x7F];
 }
 
+QString GridContent::decodeCell(CodePage page, const char* data, qsizetype size)
+{
+    if (size == 1 && static_cast<unsigned char>(*data) < 128)
+        return asciiText(*data);
+    return codec::decode(page, data, size);
+}
+
 CellSlice GridContent::shownColumnSlice(int row) const
 {
     const ParsedTable& source = *shown.source;
@@ -34,10 +41,8 @@ QString GridContent::shownColumnText(int row) const
     const CellSlice slice = shownColumnSlice(row);
     if (slice.length == 0)
         return {};
-    const char* data = shown.source->bytes.constData() + slice.offset;
-    if (slice.length == 1 && static_cast<unsigned char>(*data) < 128)
-        return asciiText(*data);
-    return codec::decode(shown.source->form.page, data, qsizetype(slice.length));
+    return decodeCell(shown.source->form.page, shown.source->bytes.constData() + slice.offset,
+                      qsizetype(slice.length));
 }
 
 bool GridContent::isEmptyText(int row, int col) const

@@ -69,6 +69,8 @@ struct GridContent {
 
     // The one shared string of each ASCII character, which one-character cells use.
     static const QString& asciiText(char c);
+    // A cell's bytes as text: one ASCII byte gives its shared string.
+    static QString decodeCell(CodePage page, const char* data, qsizetype size);
 
     bool inRange(int row, int col) const
     {

@@ -46,14 +46,6 @@ bool hasCloserInside(QByteArrayView t)
     return false;
 }
 
-QByteArray& asUtf16(QByteArrayView utf8, bool bigEndian, QByteArray& wide)
-{
-    wide.clear();
-    if (!codec::utf8ToUtf16(utf8, bigEndian, wide))
-        wide.clear();
-    return wide;
-}
-
 // Mends or refuses what reading the written bytes back would take otherwise, as the pieces go
 // by: a table's bytes are never held whole. What its start says is decided from its first
 // Utf16Sample bytes, which wait until then; what its bytes say of UTF-8, at the end.
@@ -178,7 +170,8 @@ private:
         if (!isUtf16(m_form.page))
             return passOn(piece);
         // Written as the UTF-8 it is held as, then put back into its own form.
-        if (asUtf16(piece, m_form.page == CodePage::Utf16Be, m_wide).isEmpty() && !piece.isEmpty())
+        m_wide.clear();
+        if (!codec::utf8ToUtf16(piece, m_form.page == CodePage::Utf16Be, m_wide))
             return fail(refused(FileError::CellNotWritable,
                                 QStringLiteral("un de ses textes n'est pas de l'UTF-16 valide.")));
         return passOn(m_wide);
