@@ -60,13 +60,15 @@ public:
     // A fresh start, with a BOM in the table's own form when it has one.
     bool begin()
     {
+        // A second form starts the sink over; a fresh one has nothing to forget.
+        const bool restart = m_size > 0;
         m_held = m_size = 0;
         m_head.clear();
         m_headDecided = m_form.bom; // with a BOM the start says nothing more
         m_byteClass = codec::ByteClass::Ascii;
         m_checkClass = false;
         m_refusal = {};
-        if (!m_sink.restart())
+        if (restart && !m_sink.restart())
             return fail({FileError::Unwritable, QString()});
         if (isUtf16(m_form.page))
             return passOn(m_form.page == CodePage::Utf16Be ? QByteArrayView("\xFE\xFF", 2)
