@@ -82,13 +82,11 @@ void mnu_01_1_Click(MainParts& parts)
                        "(1 dans chaque main)."),
         QStringLiteral("Créateur : Tarvel"),
     };
-    if (!confirmed(parts, texts))
-        return;
-
     const int first = layout::firstHandColumn(parts.iColRepere);
     const int second = layout::secondHandColumn(parts.iColRepere);
-    // A write outside the table is dropped: with the hand columns beyond its edge the marks
-    // could not all be copied, and reporting the AutoMod as applied would be untrue.
+    // Every refusal comes before the question: a Yes that cannot be honoured is never asked
+    // for. A write outside the table is dropped: with the hand columns beyond its edge the
+    // marks could not all be copied, and reporting the AutoMod as applied would be untrue.
     const int columns = parts.sprCache.columnCount();
     if (second > columns) {
         const QString missing =
@@ -103,6 +101,8 @@ void mnu_01_1_Click(MainParts& parts)
              MessageIcon::Error);
         return;
     }
+    if (!confirmed(parts, texts))
+        return;
 
     apply(parts, [first, second](Grid& table) {
         const int n = table.rowCount();
@@ -132,14 +132,13 @@ void mnu_01_2_Click(MainParts& parts)
                        "AutoMod, l'indique dans la description."),
         QStringLiteral("Créateur : Morsang"),
     };
-    if (!confirmed(parts, texts))
-        return;
 
     const QString badgeText =
         QStringLiteral("\"{Médaille du Courage}\n\n"
                        "La médaille du courage augmente votre Moral de +1\n"
                        "Et immunise vos troupes contre les sorts d'Esprit.\"");
-    // The save would refuse the cell; better to say so now than to leave an unsavable table.
+    // Refused before the question, as every check here. The save would refuse the cell;
+    // better to say so now than to leave an unsavable table.
     const Grid& table = parts.sprCache;
     const auto lacking = std::find_if(badgeText.begin(), badgeText.end(),
                                       [&table](QChar c) { return !table.canEncode(QString(c)); });
@@ -172,6 +171,8 @@ void mnu_01_2_Click(MainParts& parts)
              MessageIcon::Error);
         return;
     }
+    if (!confirmed(parts, texts))
+        return;
 
     apply(parts, [columns, &badgeText](Grid& work) {
         const int col = layout::descriptionColumn(columns);

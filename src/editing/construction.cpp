@@ -11,6 +11,7 @@
 #include "unsaved_changes.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 
@@ -85,9 +86,14 @@ Construction constructFrom(MainParts& parts, const QString& path)
     if (!loaded.ok()) {
         busy.release();
         // The reader's text already says, in French, what went wrong.
-        showSystemError(parts, loaded.text.isEmpty()
-                                   ? QStringLiteral("Le fichier ne peut pas être lu.")
-                                   : loaded.text);
+        QString text =
+            loaded.text.isEmpty() ? QStringLiteral("Le fichier ne peut pas être lu.") : loaded.text;
+        // The path box now names the refused file: say which table "Création du fichier" saves.
+        if (!parts.codePages.builtFrom.isEmpty())
+            text += QStringLiteral("\r\n\r\nLe tableau lu dans « %1 » reste dans la fenêtre ; "
+                                   "rien n'en a été changé.")
+                        .arg(QDir::toNativeSeparators(parts.codePages.builtFrom));
+        showSystemError(parts, text);
         return Construction::Unreadable;
     }
     Grid& work = parts.sprCache;

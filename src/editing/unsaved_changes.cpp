@@ -21,14 +21,6 @@ const QString NotSaved =
     QStringLiteral("Des changements n'ont pas été sauvegardés avec \"Création du fichier\".");
 const QString CrLf2 = QStringLiteral("\r\n\r\n");
 
-// One name per file, whatever links or relative steps led to it.
-QString fileIdentity(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
-
 // No is the default: a stray Enter must never lose or overwrite anything.
 bool askYesNo(MainParts& parts, const QString& text)
 {
@@ -37,15 +29,23 @@ bool askYesNo(MainParts& parts, const QString& text)
 
 } // namespace
 
-bool UnsavedChanges::isOwnFile(const QString& path) const
-{
-    return m_ownFiles.contains(fileIdentity(path));
-}
-
-void UnsavedChanges::matchFile(const QString& path)
+void UnsavedChanges::markLoaded(const QString& path)
 {
     m_changed = false;
-    m_ownFiles.insert(fileIdentity(path));
+    m_loadedFrom = fileStamp(path);
+    m_savedTo.reset();
+}
+
+void UnsavedChanges::markSaved(const QString& path)
+{
+    m_changed = false;
+    m_savedTo = fileStamp(path);
+}
+
+bool UnsavedChanges::mayReplaceUnasked(const QString& path) const
+{
+    const std::optional<FileStamp> now = fileStamp(path);
+    return now && !now->readOnly && (now == m_loadedFrom || now == m_savedTo);
 }
 
 bool panelDiffersFromLine(const MainParts& parts)
@@ -86,16 +86,21 @@ bool mayDiscardChanges(MainParts& parts, Discard why)
 
 bool mayReplaceWorkFile(MainParts& parts, const QString& path)
 {
-    if (!QFileInfo::exists(path) || parts.unsaved.isOwnFile(path))
+    if (!QFileInfo::exists(path) || parts.unsaved.mayReplaceUnasked(path))
         return true;
     return askToReplaceWorkFile(parts, path);
 }
 
 bool askToReplaceWorkFile(MainParts& parts, const QString& path)
 {
-    return askYesNo(parts, QStringLiteral("Le fichier de travail « %1 » existe déjà.")
-                                   .arg(QDir::toNativeSeparators(path)) +
-                               CrLf2 + QStringLiteral("Le remplacer ?"));
+    const std::optional<FileStamp> there = fileStamp(path);
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString exists =
+        there && there->readOnly
+            ? QStringLiteral("Le fichier de travail « %1 » existe déjà et est en lecture seule.")
+                  .arg(shown)
+            : QStringLiteral("Le fichier de travail « %1 » existe déjà.").arg(shown);
+    return askYesNo(parts, exists + CrLf2 + QStringLiteral("Le remplacer ?"));
 }
 
 } // namespace gildrake

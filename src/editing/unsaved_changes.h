@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QSet>
+#include "files/file_stamp.h"
+
 #include <QString>
 
 #include <optional>
@@ -9,8 +10,9 @@ namespace gildrake
 {
 struct MainParts;
 
-// Whether the working table holds changes that no work file keeps, and which files this
-// window has read or written since it opened: a save may replace those without a question.
+// Whether the working table holds changes that no work file keeps, and which files a save may
+// replace without a question: the one this table was loaded from and the one it was last saved
+// to since its construction, each only while it is still the file this window saw.
 class UnsavedChanges
 {
 public:
@@ -21,23 +23,25 @@ public:
         m_changed = true;
         ++m_revision;
     }
-    // The working table now holds what the file at this path holds.
-    void markLoaded(const QString& path) { matchFile(path); }
-    void markSaved(const QString& path) { matchFile(path); }
+    // A construction read the table from path: every earlier file is forgotten.
+    void markLoaded(const QString& path);
+    // The working table now holds what the file at path holds.
+    void markSaved(const QString& path);
 
     bool tableChanged() const { return m_changed; }
     // The player agreed to lose what is unsaved now; that holds until the next change.
     void agreeToLose() { m_lossAgreedAt = m_revision; }
     bool lossAgreed() const { return m_lossAgreedAt == m_revision; }
-    bool isOwnFile(const QString& path) const;
+    // The file at path is one a save may replace unasked: this table came from it or went to
+    // it, nobody changed or replaced it since, and it is not read-only.
+    bool mayReplaceUnasked(const QString& path) const;
 
 private:
-    void matchFile(const QString& path);
-
     bool m_changed = false;
     int m_revision = 0; // counts the changes
     std::optional<int> m_lossAgreedAt;
-    QSet<QString> m_ownFiles;
+    std::optional<FileStamp> m_loadedFrom;
+    std::optional<FileStamp> m_savedTo;
 };
 
 // Whether the panel shows, for the selected line, a box or a gold cost that the working
@@ -52,9 +56,11 @@ enum class Discard { Quit, Rebuild };
 // or, for Quit, said it already as the session began to end.
 bool mayDiscardChanges(MainParts& parts, Discard why);
 
-// Asks before a save replaces a file this window neither read nor wrote; true to go on.
+// Asks before a save replaces a file other than the one this table came from or last went to,
+// or a read-only one; true to go on.
 bool mayReplaceWorkFile(MainParts& parts, const QString& path);
-// The question itself, whoever's the file: true when the player says Yes.
+// The question itself, whoever's the file (it says when the file is read-only): true when the
+// player says Yes.
 bool askToReplaceWorkFile(MainParts& parts, const QString& path);
 
 } // namespace gildrake

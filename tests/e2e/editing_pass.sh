@@ -600,12 +600,13 @@ sleep 0.4
 xdotool key a
 sleep 0.5
 expect_eq "first name read in the page found" "$(echo "$NAMES_WANTED" | head -n1)" "$(first_name)"
-# Its French text has no place in Windows-1251: a refusal, and nothing left unsaved.
+# Its French text has no place in Windows-1251: a refusal before any question, and nothing
+# left unsaved.
 xdotool key alt+l
 sleep 0.3
 xdotool key r
-answer_box "Application Auto" Return badge_question
 answer_box "Message Système" Return badge_refused
+window_titled "Application Auto" >/dev/null && fail "the refused badge asked its question"
 step_ok
 
 step 11 "close the window: the program ends within 2 s"

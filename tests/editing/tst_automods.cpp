@@ -211,7 +211,8 @@ void AutoModsTest::tableTooSmall()
 
     handler(p);
 
-    QCOMPARE(b.dialogs.messages.size(), size_t(2));
+    // The refusal alone: no question whose Yes could not be honoured.
+    QCOMPARE(b.dialogs.messages.size(), size_t(1));
     const MessageRequest& m = b.dialogs.messages.back();
     QCOMPARE(m.text, message);
     QCOMPARE(m.title, QStringLiteral("Message Système"));
@@ -253,7 +254,8 @@ void AutoModsTest::badgePerCodePage()
 
     mnu_01_2_Click(p);
 
-    QCOMPARE(b.dialogs.messages.size(), size_t(2));
+    // Asked only when the text can go in; a refusal comes alone.
+    QCOMPARE(b.dialogs.messages.size(), size_t(refusedIn.isEmpty() ? 2 : 1));
     const MessageRequest& m = b.dialogs.messages.back();
     QCOMPARE(m.title, QStringLiteral("Message Système"));
     if (refusedIn.isEmpty()) {

@@ -32,6 +32,14 @@ void expectSystemError(const ScriptedDialogs& dialogs, const QString& text)
     QVERIFY(m.buttons == MessageButtons::Ok);
 }
 
+// What a refused construction adds once a table was built: the table that stays.
+QString stays(const QString& builtFrom)
+{
+    return QStringLiteral("\r\n\r\nLe tableau lu dans « %1 » reste dans la fenêtre ; rien "
+                          "n'en a été changé.")
+        .arg(QDir::toNativeSeparators(builtFrom));
+}
+
 } // namespace
 
 class ConstructionTest : public QObject
@@ -202,17 +210,22 @@ void ConstructionTest::refusesWhatIsNoFile()
 void ConstructionTest::reportsAFileThatCannotBeRead_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("over the size limit") << "big";
-    QTest::newRow("more lines than its size allows") << "shape";
-    QTest::newRow("read fails") << "unreadable";
+    QTest::addColumn<bool>("builtBefore");
+    QTest::newRow("over the size limit") << "big" << true;
+    QTest::newRow("more lines than its size allows") << "shape" << true;
+    QTest::newRow("read fails") << "unreadable" << true;
+    QTest::newRow("over the size limit, no table yet") << "big" << false;
 }
 
 void ConstructionTest::reportsAFileThatCannotBeRead()
 {
     QFETCH(QString, kind);
+    QFETCH(bool, builtBefore);
     WindowHarness e;
     MainParts& p = e.parts();
-    e.construct(e.write("Artraits.txt", traitTable(Artifacts)));
+    const QString first = e.write("Artraits.txt", traitTable(Artifacts));
+    if (builtBefore)
+        e.construct(first);
     p.sprCache.setText(3, 2, "edit");
     e.pointer.calls.clear();
     const Grid cache = p.sprCache, backup = p.sprSauve, list = p.sprCreat;
@@ -241,6 +254,9 @@ void ConstructionTest::reportsAFileThatCannotBeRead()
     else if (kind == "shape") // three times 2 MiB and 30 MiB
         expected = QStringLiteral("Le fichier compte trop de cellules ou de lignes pour être "
                                   "ouvert : les lire demanderait plus de 36 Mio de mémoire.");
+    // The path box names the refused file: the message says which table stays.
+    if (builtBefore)
+        expected += stays(first);
     expectSystemError(e.dialogs, expected);
     QCOMPARE(e.pointer.calls, QStringList({"busy", "default"}));
     QCOMPARE(e.dialogs.busyWhenAsked, std::vector<bool>{false});
@@ -449,7 +465,8 @@ void ConstructionTest::badArchiveChangesNothing()
     QFETCH(int, error);
     WindowHarness e;
     MainParts& p = e.parts();
-    e.construct(e.write("Artraits.txt", traitTable(Artifacts)));
+    const QString first = e.write("Artraits.txt", traitTable(Artifacts));
+    e.construct(first);
     e.select(4);
     p.sprCache.setText(3, 2, "edit");
     p.sprCreat.setBackColor(1, 1, layout::MarkerColor);
@@ -474,7 +491,7 @@ void ConstructionTest::badArchiveChangesNothing()
 
         const ArchivedTable expected = readTableFromArchive(path);
         QCOMPARE(int(expected.result.kind), error);
-        expectSystemError(e.dialogs, expected.result.text);
+        expectSystemError(e.dialogs, expected.result.text + stays(first));
         QCOMPARE(e.pointer.calls, QStringList({"busy", "default"}));
         QCOMPARE(e.dialogs.busyWhenAsked, std::vector<bool>{false});
     }

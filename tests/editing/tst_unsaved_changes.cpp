@@ -158,7 +158,7 @@ void UnsavedChangesTest::stateAfterHandler_data()
     row("panel edit", "list clicked", true, false, 0);
     row("constructed", "ambidexterity", true, true, 1);
     row("constructed", "ambidexterity", false, false, 1);
-    row("constructed", "ambidexterity, no hand columns", true, false, 1);
+    row("constructed", "ambidexterity, no hand columns", true, false, 0);
     row("constructed", "badge", true, true, 1);
     row("constructed", "ambidexterity again after a save", true, false, 1);
     row("constructed", "badge again after a save", true, false, 1);

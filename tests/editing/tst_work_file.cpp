@@ -249,11 +249,26 @@ void WorkFileTest::replacingAFileOfAnotherSession_data()
     QTest::addColumn<QString>("origin"); // of the file already under the name
     QTest::addColumn<bool>("answerYes");
     QTest::addColumn<bool>("asks");
-    QTest::newRow("another session's, No") << "foreign" << false << true;
-    QTest::newRow("another session's, Yes") << "foreign" << true << true;
-    QTest::newRow("written by this window") << "written" << false << false;
-    QTest::newRow("loaded by this window") << "loaded" << false << false;
-    QTest::newRow("loaded through a link to the folder") << "linked" << false << false;
+    QTest::addColumn<bool>("readOnly"); // the question says so
+    QTest::newRow("another session's, No") << "foreign" << false << true << false;
+    QTest::newRow("another session's, Yes") << "foreign" << true << true << false;
+    QTest::newRow("written by this window") << "written" << false << false << false;
+    QTest::newRow("loaded by this window") << "loaded" << false << false << false;
+    QTest::newRow("loaded through a link to the folder") << "linked" << false << false << false;
+    // Only what this table came from or went to: another table's work file is asked for.
+    QTest::newRow("written, then another table built, No")
+        << "written, rebuilt" << false << true << false;
+    QTest::newRow("written, then another table built, Yes")
+        << "written, rebuilt" << true << true << false;
+    QTest::newRow("written, then changed by another program")
+        << "written, changed" << false << true << false;
+    QTest::newRow("written, then replaced by another file")
+        << "written, replaced" << false << true << false;
+    QTest::newRow("written, then made read-only, No")
+        << "written, read-only" << false << true << true;
+    QTest::newRow("written, then made read-only, Yes")
+        << "written, read-only" << true << true << true;
+    QTest::newRow("loaded, read-only") << "loaded, read-only" << false << true << true;
 }
 
 void WorkFileTest::replacingAFileOfAnotherSession()
@@ -265,14 +280,32 @@ void WorkFileTest::replacingAFileOfAnotherSession()
 #endif
     QFETCH(bool, answerYes);
     QFETCH(bool, asks);
+    QFETCH(bool, readOnly);
     WindowHarness b;
     MainParts& p = b.parts();
     showActive(b);
     const QString path = b.workFilePath(QStringLiteral("Essai"));
-    if (origin == QLatin1String("written")) {
+    if (origin.startsWith(QLatin1String("written"))) {
         b.loadWorkingTable(QStringLiteral("artraits_60.txt"));
         p.txtNewName->setText(QStringLiteral("Essai"));
         cmdCreer_Click(p);
+        if (origin.endsWith(QLatin1String("rebuilt"))) {
+            p.sFichier = b.copy(QStringLiteral("artraits_lf.txt"), QStringLiteral("Artraits.txt"));
+            QCOMPARE(constructFrom(p, p.sFichier), Construction::Built);
+            QCOMPARE(p.txtNewName->text(), QStringLiteral("Essai"));
+        } else if (origin.endsWith(QLatin1String("changed"))) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::Append));
+            QCOMPARE(f.write("x"), qint64(1));
+        } else if (origin.endsWith(QLatin1String("replaced"))) {
+            const QByteArray same = readAll(path);
+            QVERIFY(QFile::remove(path));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(same), qint64(same.size()));
+        } else if (origin.endsWith(QLatin1String("read-only"))) {
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+        }
     } else {
         QVERIFY(QFile::copy(fixturePath(QStringLiteral("artraits_60.txt")), path));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
@@ -286,6 +319,8 @@ void WorkFileTest::replacingAFileOfAnotherSession()
                 QVERIFY(QFile::link(b.folder, link));
                 viaLink = link + QLatin1Char('/') + QFileInfo(path).fileName();
             }
+            if (readOnly)
+                QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
             p.sFichier = viaLink;
             cmdConstruct_Click(p);
             QCOMPARE(p.txtNewName->text(), QStringLiteral("Essai"));
@@ -307,8 +342,11 @@ void WorkFileTest::replacingAFileOfAnotherSession()
     QCOMPARE(b.dialogs.messages.size(), size_t(asks) + size_t(written));
     if (asks) {
         const MessageRequest& q = b.dialogs.messages.front();
-        QCOMPARE(q.text, QStringLiteral("Le fichier de travail « %1 » existe déjà.\r\n\r\n"
-                                        "Le remplacer ?")
+        QCOMPARE(q.text, (readOnly ? QStringLiteral("Le fichier de travail « %1 » existe déjà "
+                                                    "et est en lecture seule.\r\n\r\n"
+                                                    "Le remplacer ?")
+                                   : QStringLiteral("Le fichier de travail « %1 » existe déjà."
+                                                    "\r\n\r\nLe remplacer ?"))
                              .arg(QDir::toNativeSeparators(path)));
         QCOMPARE(q.title, SaveTitle);
         QCOMPARE(q.icon, MessageIcon::Question);
