@@ -90,6 +90,16 @@ std::optional<QString> unusableFolder(const WorkFolder& folder)
     return std::nullopt;
 }
 
+// "AAAAMMJJ-HHMMSS". Not QDateTime::toString(): its calendar is one of Qt's statics, which may
+// be gone when exit() runs the rescue (ui/termination_signals.h).
+QString rescueStamp(const QDateTime& t)
+{
+    const QDate d = t.date();
+    const QTime h = t.time();
+    return QString::asprintf("%04d%02d%02d-%02d%02d%02d", d.year(), d.month(), d.day(), h.hour(),
+                             h.minute(), h.second());
+}
+
 } // namespace
 
 void cmdCreer_Click(MainParts& parts)
@@ -159,8 +169,7 @@ Rescue rescueWorkingTable(MainParts& parts, const QDateTime& now)
         return {};
     if (const std::optional<QString> unusable = unusableFolder(parts.workFolder))
         return {QString(), *unusable};
-    const QString name =
-        QStringLiteral("secours-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString name = QStringLiteral("secours-") + rescueStamp(now);
     FileResult saved;
     for (int n = 1; n <= 99; ++n) {
         const QString typed = n == 1 ? name : name + QStringLiteral("-%1").arg(n);

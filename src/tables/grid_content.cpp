@@ -11,10 +11,12 @@ namespace gildrake
 // strings instead of allocating one each.
 const QString& GridContent::asciiText(char c)
 {
-    static const std::array<QString, 128> table = [] {
-        std::array<QString, 128> t;
+    // Never destroyed: a table may still be saved by a function that exit() runs, after the
+    // statics made later than that function's registration are gone.
+    static const std::array<QString, 128>& table = *[] {
+        auto* t = new std::array<QString, 128>;
         for (int i = 0; i < 128; ++i)
-            t[size_t(i)] = QString(QChar(i));
+            (*t)[size_t(i)] = QString(QChar(i));
         return t;
     }();
     return table[size_t(c) & 0x7F];

@@ -7,6 +7,21 @@
 #include <QApplication>
 #include <QSettings>
 
+namespace
+{
+
+// Reads each main window's tables and work folder and touches no widget, so that it may run
+// with the display gone. A window destroyed is no top-level widget any more.
+void rescueUnsavedWork()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<gildrake::MainWindow*>(widget))
+            window->rescueUnsavedWork();
+    }
+}
+
+} // namespace
+
 int main(int, char** argv)
 {
     // The program reads no command line: Qt is given the program's name and nothing else.
@@ -29,12 +44,12 @@ int main(int, char** argv)
     // the signal asked, whatever question is on screen.
     gildrake::TerminationSignals endings;
     QObject::connect(&endings, &gildrake::TerminationSignals::arrived, [](int signalNumber) {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* window = qobject_cast<gildrake::MainWindow*>(widget))
-                window->rescueUnsavedWork();
-        }
+        rescueUnsavedWork();
         gildrake::TerminationSignals::endBy(signalNumber);
     });
+    // The X server gone: the same rescue as Qt ends the program. Destroyed once app.exec()
+    // has returned, before the application is.
+    gildrake::RescueAtExit lostDisplay(rescueUnsavedWork);
 
     auto* title = new gildrake::TitleWindow;
     title->show();

@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cstdlib>
 
 #ifdef Q_OS_UNIX
@@ -105,5 +106,31 @@ void TerminationSignals::endBy(int signalNumber)
     std::_Exit(128 + signalNumber);
 }
 #endif
+
+namespace
+{
+
+std::atomic<void (*)()> g_rescueAtExit = nullptr;
+
+extern "C" void runRescueAtExit()
+{
+    if (void (*rescue)() = g_rescueAtExit.exchange(nullptr))
+        rescue();
+}
+
+} // namespace
+
+RescueAtExit::RescueAtExit(void (*rescue)())
+{
+    // exit() runs a function as often as it was registered: once for the process.
+    static const bool registered = std::atexit(runRescueAtExit) == 0;
+    if (registered)
+        g_rescueAtExit = rescue;
+}
+
+RescueAtExit::~RescueAtExit()
+{
+    g_rescueAtExit = nullptr;
+}
 
 } // namespace gildrake

@@ -4,7 +4,10 @@
 # file with the working table's bytes, then end the program by that signal, a question on
 # screen or not; with nothing unsaved the program just ends. Under a file size limit a save
 # past it is refused with its message and the program lives on; a rescue past it is not
-# written and the program ends all the same.
+# written and the program ends all the same. The X server ending under the program (a
+# crashed display server, a dropped remote session) leaves the same rescue file, a question
+# on screen or not, after a save too, and none with nothing unsaved; a quit after Yes to the
+# close question leaves none.
 #
 #   rescue.sh <gildrake binary> <output folder>
 set -uo pipefail
@@ -141,23 +144,47 @@ construct_and_store() {
     shot stored
 }
 
-# Sends the signal and waits for the program's end: its exit status is the shell's 128 + n.
-end_by() { # signal-name
-    local started=$(now)
-    kill -s "$1" "$APP_PID"
-    local status=0
+# Waits for the program's end after what is named and checks its exit status.
+wait_end() { # what expected-status
+    local status
     for _ in $(seq 200); do
         kill -0 "$APP_PID" 2>/dev/null || break
         sleep 0.05
     done
-    kill -0 "$APP_PID" 2>/dev/null && fail "the program still runs 10 s after SIG$1"
+    kill -0 "$APP_PID" 2>/dev/null && fail "the program still runs 10 s after $1"
     wait "$APP_PID" 2>/dev/null # bash would name the signal
     status=$?
     APP_PID=""
-    expect_eq "exit status after SIG$1" $((128 + $(kill -l "$1"))) "$status"
-    echo "  ended by SIG$1 after $(($(now) - started)) ms"
+    expect_eq "exit status after $1" "$2" "$status"
     grep -qE 'ERROR: AddressSanitizer|runtime error:' "$LOG" &&
         fail "the sanitizers reported an error (see $LOG)"
+}
+
+# Sends the signal and waits for the program's end: its exit status is the shell's 128 + n.
+end_by() { # signal-name
+    local started=$(now)
+    kill -s "$1" "$APP_PID"
+    wait_end "SIG$1" $((128 + $(kill -l "$1")))
+    echo "  ended by SIG$1 after $(($(now) - started)) ms"
+}
+
+# Ends the X server under the program and waits for the program's end: Qt's status 1 when
+# the connection broke. The next case gets a desktop of its own.
+lose_display() {
+    local started=$(now)
+    kill "$DESKTOP_XVFB_PID"
+    wait_end "the X server's end" 1
+    echo "  ended $(($(now) - started)) ms after the X server"
+    stop_desktop
+    grep -q "X11 connection broke" "$LOG" || fail "the program did not end by the lost display"
+    start_desktop "$OUT" || exit 1
+}
+
+# Alt+F4 with a stored line: the close question comes and stays.
+ask_to_close() {
+    xdotool key --clearmodifiers alt+F4
+    question=$(wait_window "Message système") || fail "Alt+F4 asked nothing"
+    shot question
 }
 
 rescue_files() { (cd "$PROG" && ls -A | grep -v '^gildrake$'); }
@@ -200,9 +227,7 @@ CASE="SIGTERM with the close question on screen"
 echo "== $CASE"
 start
 construct_and_store
-xdotool key --clearmodifiers alt+F4
-question=$(wait_window "Message système") || fail "Alt+F4 asked nothing"
-shot question
+ask_to_close
 BEFORE=$(date +%Y%m%d-%H%M%S)
 end_by TERM
 check_rescued
@@ -233,5 +258,60 @@ expect_eq "files beside the program after the refused save" "" "$(rescue_files)"
 end_by TERM
 expect_eq "files beside the program after the refused rescue" "" "$(rescue_files)"
 grep -q "n'a pas pu être enregistré" "$LOG" || fail "the program did not say the rescue failed"
+
+for asked in "" "the close question on screen"; do
+    CASE="the X server lost with ${asked:-a stored line}"
+    echo "== $CASE"
+    start
+    construct_and_store
+    [ -n "$asked" ] && ask_to_close
+    BEFORE=$(date +%Y%m%d-%H%M%S)
+    lose_display
+    check_rescued
+done
+
+# The save made first leaves Qt and the program statics of its own, made after the rescue's
+# function was registered: exit() destroys them before it runs.
+CASE="the X server lost after a save and a new change"
+echo "== $CASE"
+start
+construct_and_store
+click_control $TXT_NEWNAME
+xdotool type "Essai"
+click_control $CMD_CREER
+answer_box "Message système" Return saved
+NORMAL="$WORK/normal.scp"
+mv "$PROG/(TXT_Essai)_Artraits.scp" "$NORMAL" || fail "the save wrote no work file"
+cmp "$EXPECTED" "$NORMAL" || fail "the saved work file's bytes differ from the stored table"
+# Another gold cost stored, then the first again: the bytes of the save, with changes unsaved.
+for gold in 7 "$GOLD"; do
+    click_control $TXT_OR
+    xdotool key ctrl+a
+    xdotool type "$gold"
+    click_control $CMD_PLUS
+    sleep 0.5
+done
+shot changed
+BEFORE=$(date +%Y%m%d-%H%M%S)
+lose_display
+check_rescued
+cmp "$NORMAL" "$PROG"/\(TXT_secours-*\)_Artraits.scp || fail "the rescue differs from the save"
+
+CASE="the X server lost with nothing unsaved"
+echo "== $CASE"
+start
+lose_display
+expect_eq "files beside the program" "" "$(rescue_files)"
+
+CASE="a quit after Yes to the close question"
+echo "== $CASE"
+start
+construct_and_store
+ask_to_close
+until_true is_active "$question" || fail "the close question never took the focus"
+# No is the default button: Tab goes to Yes, Space presses it.
+xdotool key Tab space
+wait_end Yes 0
+expect_eq "files beside the program" "" "$(rescue_files)"
 
 echo "PASSED"

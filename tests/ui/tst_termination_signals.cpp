@@ -7,6 +7,7 @@
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,22 @@ void (*disposition(int signalNumber))(int)
     struct sigaction action = {};
     sigaction(signalNumber, nullptr, &action);
     return action.sa_handler;
+}
+
+// Where the children of rescueAtExit() mark each rescue.
+char g_markerPath[4096];
+
+extern "C" void markRescue()
+{
+    const int fd = ::open(g_markerPath, O_WRONLY | O_CREAT | O_APPEND, 0600);
+    [[maybe_unused]] const ssize_t written = ::write(fd, "r", 1);
+    ::close(fd);
+}
+
+// Runs right after what was registered later: the test's own statics stay as they are.
+extern "C" void endChildNow()
+{
+    ::_exit(3);
 }
 #endif
 
@@ -41,6 +58,8 @@ private slots:
     void writeOverTheSizeLimitFailsInstead();
     void endsAsTheSignalWould_data();
     void endsAsTheSignalWould();
+    void rescueAtExit_data();
+    void rescueAtExit();
 };
 
 void TerminationSignalsTest::init()
@@ -150,6 +169,54 @@ void TerminationSignalsTest::endsAsTheSignalWould()
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY(WIFSIGNALED(status));
     QCOMPARE(WTERMSIG(status), signalNumber);
+#endif
+}
+
+void TerminationSignalsTest::rescueAtExit_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QByteArray>("marks");
+    QTest::newRow("exit() while armed") << QStringLiteral("exit") << QByteArray("r");
+    QTest::newRow("exit() once disarmed") << QStringLiteral("disarmed") << QByteArray();
+    QTest::newRow("armed again") << QStringLiteral("again") << QByteArray("r");
+    QTest::newRow("a signal's end") << QStringLiteral("signal") << QByteArray();
+}
+
+// exit() runs the rescue while a RescueAtExit lives, once; a normal end (the instance gone)
+// and endBy() run nothing. Each case in a child of its own: a process registers one function.
+void TerminationSignalsTest::rescueAtExit()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, end);
+    QFETCH(QByteArray, marks);
+    QTemporaryDir dir;
+    const QByteArray marker = QFile::encodeName(dir.filePath("marks"));
+    QVERIFY(marker.size() < qsizetype(sizeof g_markerPath));
+    qstrcpy(g_markerPath, marker.constData());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::atexit(endChildNow);
+        if (end == QLatin1String("disarmed") || end == QLatin1String("again")) {
+            RescueAtExit gone(markRescue);
+        }
+        if (end == QLatin1String("disarmed"))
+            std::exit(1);
+        RescueAtExit armed(markRescue);
+        if (end == QLatin1String("signal"))
+            TerminationSignals::endBy(SIGTERM);
+        std::exit(1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    if (end == QLatin1String("signal")) {
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(WTERMSIG(status), SIGTERM);
+    } else {
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 3);
+    }
+    QFile file(QFile::decodeName(marker));
+    QCOMPARE(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), marks);
 #endif
 }
 
