@@ -7,15 +7,22 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
 #ifdef Q_OS_UNIX
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -31,12 +38,10 @@ FileResult unwritable(int systemError, const QString& toolkitText)
                                        .arg(fileErrorText(systemError, toolkitText))};
 }
 
-#ifdef Q_OS_UNIX
 FileResult unwritable(int systemError)
 {
     return unwritable(systemError, qt_error_string(systemError));
 }
-#endif
 
 FileResult standsThere()
 {
@@ -45,7 +50,7 @@ FileResult standsThere()
 }
 
 #ifdef Q_OS_WIN
-FileResult moveFailed()
+FileResult lastErrorFailure()
 {
     // fileErrorText() reads the cause from the last error, which the toolkit's text may reset.
     const DWORD code = GetLastError();
@@ -53,10 +58,108 @@ FileResult moveFailed()
     SetLastError(code);
     return unwritable(0, text);
 }
+
+QString nativePath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+const wchar_t* wide(const QString& native)
+{
+    return reinterpret_cast<const wchar_t*>(native.utf16());
+}
 #endif
 
+// The name a save gives its temporary file (TemporaryFile::open()): a dot, the work file's
+// name, a dot, eight hex digits, ".tmp". The work file's form belongs to the files layer above;
+// this is the one place below it that knows it. (No QRegularExpression: its JIT stack crashes
+// the Windows build when a thread that used it ends.)
+bool isTemporaryName(QStringView name)
+{
+#ifdef Q_OS_WIN
+    // As the file system compares names.
+    constexpr Qt::CaseSensitivity Case = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity Case = Qt::CaseSensitive;
+#endif
+    constexpr QLatin1StringView Start(".(TXT_");
+    constexpr QLatin1StringView End(")_Artraits.scp.");
+    constexpr QLatin1StringView Suffix(".tmp");
+    constexpr qsizetype Digits = 8;
+    const qsizetype end = name.size() - Suffix.size() - Digits - End.size();
+    if (end <= Start.size() || !name.startsWith(Start, Case) || !name.endsWith(Suffix, Case) ||
+        name.sliced(end, End.size()).compare(End, Case) != 0)
+        return false;
+    const QStringView digits = name.sliced(end + End.size(), Digits);
+    return std::all_of(digits.begin(), digits.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') ||
+               (Case == Qt::CaseInsensitive && c >= u'A' && c <= u'F');
+    });
+}
+
+#ifdef Q_OS_UNIX
+// Removes the file unless a running save holds its lock. Nothing is opened through a link, nor
+// anything that is no plain file (opening a pipe or a device may wait or act).
+void removeIfUnheld(int folder, const char* name)
+{
+    struct stat seen;
+    if (::fstatat(folder, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode))
+        return;
+    const int fd =
+        ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat locked;
+    // The name must still be the file locked when it goes.
+    if (::fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(folder, name, &seen, AT_SYMLINK_NOFOLLOW) == 0 && seen.st_dev == locked.st_dev &&
+        seen.st_ino == locked.st_ino)
+        ::unlinkat(folder, name, 0);
+    ::close(fd);
+}
+#endif
+
+// The temporary files of saves that were killed before their end. A running save, of another
+// copy of the program too, holds its own, which stays.
+void removeLeftovers(const QString& folder)
+{
+#ifdef Q_OS_UNIX
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        // Only hidden names are decoded: a game's folder holds thousands of others.
+        if (entry->d_name[0] == '.' && isTemporaryName(QFile::decodeName(entry->d_name)))
+            removeIfUnheld(::dirfd(listing), entry->d_name);
+    }
+    ::closedir(listing);
+#else
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!isTemporaryName(name))
+            continue;
+        const QString native = nativePath(dir.filePath(name));
+        const DWORD attributes = GetFileAttributesW(wide(native));
+        // A running save's handle shares no deletion, so that deleting its file fails. A link
+        // is left, never followed.
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+            DeleteFileW(wide(native));
+    }
+#endif
+}
+
 // The bytes in a new file of the target's folder, which a rename then puts in place. The file
-// is removed again unless release() says it has been moved.
+// is held from its creation until it is moved or removed, so that another save's cleaning
+// (removeLeftovers()) never takes it: locked on POSIX, opened without sharing its deletion on
+// Windows. It is removed again unless release() says it has been moved.
 class TemporaryFile : public ByteSink
 {
 public:
@@ -66,14 +169,14 @@ public:
         const QString stem = info.absolutePath() + QStringLiteral("/.") + info.fileName();
         // The name ends in ".tmp": no chooser's filter lists it.
         for (int attempt = 0;; ++attempt) {
-            m_file.setFileName(stem +
-                               QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(),
-                                                             8, 16, QLatin1Char('0')));
-            errno = 0;
-            if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            m_path = stem + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8,
+                                                          16, QLatin1Char('0'));
+            bool taken = false;
+            const FileResult created = create(&taken);
+            if (created.ok())
                 break;
-            if (errno != EEXIST || attempt == 100)
-                return unwritable(errno, m_file.errorString());
+            if (!taken || attempt == 100)
+                return created;
         }
         m_owned = true;
         return {};
@@ -94,8 +197,9 @@ public:
             m_failure = unwritable(errno, m_file.errorString());
         return m_failure.ok();
     }
-    // Once every piece was put: whether the disk holds them all.
-    FileResult close()
+    // Once every piece was put: whether the disk holds them all. The file stays open, and so
+    // held, until it is moved.
+    FileResult finish()
     {
         if (!m_failure.ok())
             return m_failure;
@@ -104,21 +208,37 @@ public:
         if (::fsync(m_file.handle()) != 0 && (errno == EIO || errno == ENOSPC || errno == EDQUOT))
             return unwritable(errno);
 #endif
-        m_file.close();
         return {};
     }
-    QString path() const
+#ifdef Q_OS_WIN
+    // Renames the open file, which MoveFileExW cannot do while it is held.
+    bool moveTo(const QString& path, bool replace)
     {
-        return m_file.fileName();
+        const QString native = nativePath(path);
+        const DWORD nameBytes = DWORD(native.size() * sizeof(wchar_t));
+        // The structure's one character leaves room for the final zero.
+        std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes, 0);
+        auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+        rename->ReplaceIfExists = replace;
+        rename->RootDirectory = nullptr;
+        rename->FileNameLength = nameBytes;
+        std::memcpy(rename->FileName, native.utf16(), nameBytes);
+        const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(m_file.handle()));
+        return SetFileInformationByHandle(handle, FileRenameInfo, rename, DWORD(buffer.size()));
     }
+#else
     QByteArray nativePath() const
     {
-        return QFile::encodeName(m_file.fileName());
+        return QFile::encodeName(m_path);
     }
-    void setPermissions(QFileDevice::Permissions permissions)
+    // The mode bits exactly, set-group-ID and the like included, whoever saves.
+    void takeModeOf(const QString& path)
     {
-        m_file.setPermissions(permissions);
+        struct stat info;
+        if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode))
+            ::fchmod(m_file.handle(), info.st_mode & 07777);
     }
+#endif
     void release()
     {
         m_owned = false;
@@ -129,14 +249,71 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile()
     {
-        if (!m_owned)
-            return;
         m_file.close();
-        QFile::remove(m_file.fileName());
+        if (m_owned)
+            QFile::remove(m_path);
     }
 
 private:
+    // Makes the file at m_path and holds it; taken says the name was in use.
+    FileResult create(bool* taken)
+    {
+#ifdef Q_OS_WIN
+        // With the right to rename it, which Qt's own handle lacks: the file is moved while it
+        // is still open, so that no other save's cleaning can take it between its close and
+        // its move. Its deletion is shared with no one.
+        const QString native = nativePath(m_path);
+        const HANDLE handle =
+            CreateFileW(wide(native), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD code = GetLastError();
+            *taken = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+            return lastErrorFailure();
+        }
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), 0);
+        if (fd < 0) {
+            const int error = errno;
+            CloseHandle(handle);
+            DeleteFileW(wide(native));
+            return unwritable(error);
+        }
+        if (!m_file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                         QFileDevice::AutoCloseHandle)) {
+            _close(fd);
+            DeleteFileW(wide(native));
+            return unwritable(0, m_file.errorString());
+        }
+        return {};
+#else
+        m_file.setFileName(m_path);
+        errno = 0;
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            *taken = errno == EEXIST;
+            return unwritable(errno, m_file.errorString());
+        }
+        // Another save's cleaning may take the file between its creation and its lock; then
+        // it removes it, and another name is tried. A file system without locks keeps the
+        // file unlocked, and its cleaning never removes anything.
+        const int fd = m_file.handle();
+        bool lost = false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            struct stat info;
+            lost = ::fstat(fd, &info) == 0 && info.st_nlink == 0;
+        } else {
+            lost = errno == EWOULDBLOCK;
+        }
+        if (lost) {
+            m_file.close();
+            *taken = true;
+            return unwritable(EEXIST);
+        }
+        return {};
+#endif
+    }
+
     QFile m_file;
+    QString m_path;
     bool m_owned = false;
     FileResult m_failure; // the first write that failed
 };
@@ -144,33 +321,52 @@ private:
 FileResult moveReplacing(TemporaryFile& temp, const QString& path)
 {
 #ifdef Q_OS_WIN
+    const QString native = nativePath(path);
+    // A read-only file cannot be replaced: the attribute goes over to the new file, and back
+    // to the old one when the move fails.
+    const DWORD earlier = GetFileAttributesW(wide(native));
+    const bool readOnly = earlier != INVALID_FILE_ATTRIBUTES &&
+                          (earlier & FILE_ATTRIBUTE_READONLY) &&
+                          !(earlier & FILE_ATTRIBUTE_DIRECTORY);
+    if (readOnly) {
+        const DWORD writable = earlier & ~DWORD(FILE_ATTRIBUTE_READONLY);
+        if (!SetFileAttributesW(wide(native), writable ? writable : FILE_ATTRIBUTE_NORMAL))
+            return lastErrorFailure();
+    }
     // Moving onto a link replaces the link, never what it points to.
-    if (!MoveFileExW(
-            reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(temp.path()).utf16()),
-            reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
-            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return moveFailed();
+    if (!temp.moveTo(path, true)) {
+        const DWORD code = GetLastError();
+        if (readOnly)
+            SetFileAttributesW(wide(native), earlier);
+        SetLastError(code);
+        return lastErrorFailure();
+    }
+    temp.release();
+    if (readOnly) {
+        // The new file is still held: the name is its own.
+        const DWORD now = GetFileAttributesW(wide(native));
+        if (now != INVALID_FILE_ATTRIBUTES)
+            SetFileAttributesW(wide(native), now | FILE_ATTRIBUTE_READONLY);
+    }
 #else
+    temp.takeModeOf(path);
     // rename() replaces a link that took the name meanwhile, never what it points to.
     if (::rename(temp.nativePath().constData(), QFile::encodeName(path).constData()) != 0)
         return unwritable(errno);
-#endif
     temp.release();
+#endif
     return {};
 }
 
 FileResult moveIfFree(TemporaryFile& temp, const QString& path)
 {
 #ifdef Q_OS_WIN
-    if (!MoveFileExW(
-            reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(temp.path()).utf16()),
-            reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
-            MOVEFILE_WRITE_THROUGH)) {
+    if (!temp.moveTo(path, false)) {
         const DWORD code = GetLastError();
         if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
             return standsThere();
         SetLastError(code);
-        return moveFailed();
+        return lastErrorFailure();
     }
     temp.release();
     return {};
@@ -240,6 +436,19 @@ FileResult makeFolder(const QString& path)
 #endif
 }
 
+bool isReadOnlyFile(const QString& path)
+{
+#ifdef Q_OS_WIN
+    const DWORD attributes = GetFileAttributesW(wide(nativePath(path)));
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           (attributes & FILE_ATTRIBUTE_READONLY);
+#else
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+           !(info.st_mode & S_IWUSR);
+#endif
+}
+
 FileResult refuseSymbolicLink(const QString& path)
 {
     if (!QFileInfo(path).isSymLink())
@@ -265,21 +474,18 @@ FileResult commitFile(const QString& path, const std::function<FileResult(ByteSi
 {
     if (FileResult link = refuseSymbolicLink(path); !link.ok())
         return link;
+    removeLeftovers(QFileInfo(path).absolutePath());
     TemporaryFile temp;
     if (FileResult opened = temp.open(path); !opened.ok())
         return opened;
     const FileResult produced = produce(temp);
     // A failed write says more than what its producer made of it.
-    if (FileResult written = temp.close(); !written.ok())
+    if (FileResult written = temp.finish(); !written.ok())
         return written;
     if (!produced.ok())
         return produced;
     if (overwrite == Overwrite::Never)
         return moveIfFree(temp, path);
-    // A file replaced keeps its permissions, as an editor's save would.
-    const QFileInfo earlier(path);
-    if (earlier.exists())
-        temp.setPermissions(earlier.permissions());
     // Checked again at the last moment: a link may have taken the name while the bytes went out.
     if (FileResult link = refuseSymbolicLink(path); !link.ok())
         return link;

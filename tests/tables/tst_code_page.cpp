@@ -1,3 +1,4 @@
+#include "support/file_bytes.h"
 #include "support/table_compare.h"
 #include "tables/code_page.h"
 #include "tables/code_page_detection.h"
@@ -13,6 +14,7 @@
 
 using namespace gildrake;
 using gildrake::testing::cellDifference;
+using gildrake::testing::readAll;
 
 Q_DECLARE_METATYPE(gildrake::CodePage)
 
@@ -20,14 +22,6 @@ namespace
 {
 
 const QString Pages = QStringLiteral(GILDRAKE_FIXTURES "/code_pages/");
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
-    return f.readAll();
-}
 
 QByteArray inPage(CodePage page, const char* utf8)
 {

@@ -1,3 +1,4 @@
+#include "support/file_bytes.h"
 #include "support/table_compare.h"
 #include "support/utf16_bytes.h"
 #include "tables/grid.h"
@@ -19,7 +20,9 @@
 
 using namespace gildrake;
 using gildrake::testing::cellDifference;
+using gildrake::testing::readAll;
 using gildrake::testing::utf16Bytes;
+using gildrake::testing::writeAll;
 
 Q_DECLARE_METATYPE(gildrake::FileError)
 
@@ -27,21 +30,6 @@ namespace
 {
 
 const QString Fixtures = QStringLiteral(GILDRAKE_FIXTURES);
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
-    return f.readAll();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 // The cells of a grid as rows of texts, to compare with a table of cases.
 QList<QStringList> cellsOf(const Grid& g)
