@@ -5,6 +5,7 @@
 #include "panel.h"
 #include "seams.h"
 #include "tables/cell_values.h"
+#include "tables/file_commit.h"
 #include "tables/trait_layout.h"
 
 #include <QDir>
@@ -45,7 +46,7 @@ void UnsavedChanges::markSaved(const QString& path)
 bool UnsavedChanges::mayReplaceUnasked(const QString& path) const
 {
     const std::optional<FileStamp> now = fileStamp(path);
-    return now && !now->readOnly && (now == m_loadedFrom || now == m_savedTo);
+    return now && (now == m_loadedFrom || now == m_savedTo) && !isReadOnlyFile(path);
 }
 
 bool panelDiffersFromLine(const MainParts& parts)
@@ -93,10 +94,9 @@ bool mayReplaceWorkFile(MainParts& parts, const QString& path)
 
 bool askToReplaceWorkFile(MainParts& parts, const QString& path)
 {
-    const std::optional<FileStamp> there = fileStamp(path);
     const QString shown = QDir::toNativeSeparators(path);
     const QString exists =
-        there && there->readOnly
+        isReadOnlyFile(path)
             ? QStringLiteral("Le fichier de travail « %1 » existe déjà et est en lecture seule.")
                   .arg(shown)
             : QStringLiteral("Le fichier de travail « %1 » existe déjà.").arg(shown);

@@ -36,7 +36,6 @@ std::optional<FileStamp> fileStamp(const QString& path)
     stamp.modifiedNs = qint64((quint64(info.ftLastWriteTime.dwHighDateTime) << 32) |
                               info.ftLastWriteTime.dwLowDateTime) *
                        100;
-    stamp.readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     return stamp;
 #else
     struct stat info;
@@ -47,7 +46,6 @@ std::optional<FileStamp> fileStamp(const QString& path)
     stamp.file = quint64(info.st_ino);
     stamp.size = qint64(info.st_size);
     stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    stamp.readOnly = (info.st_mode & S_IWUSR) == 0;
     return stamp;
 #endif
 }

@@ -17,7 +17,6 @@ struct FileStamp {
     quint64 file = 0;
     qint64 size = 0;
     qint64 modifiedNs = 0;
-    bool readOnly = false; // the owner may not write it (Windows: its read-only attribute)
 
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };

@@ -8,6 +8,7 @@
 #include "files/work_folder.h"
 #include "support/window_harness.h"
 #include "tables/blank_text.h"
+#include "tables/file_commit.h"
 #include "tables/table_save.h"
 
 #include <QApplication>
@@ -357,6 +358,8 @@ void WorkFileTest::replacingAFileOfAnotherSession()
         QCOMPARE(b.dialogs.messages.back().text, QStringLiteral("Sauvegarde effectuée..."));
     else
         QVERIFY(p.txtNewName->hasFocus());
+    // Replaced after the question, a read-only file stays read-only.
+    QCOMPARE(isReadOnlyFile(path), readOnly);
 }
 
 void WorkFileTest::fileThatAppearedMeanwhile_data()
