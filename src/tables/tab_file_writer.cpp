@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <optional>
 
 namespace gildrake
@@ -31,6 +32,12 @@ qsizetype characterCut(QByteArrayView bytes, qsizetype at)
     for (int back = 0; back < 3 && at > 0 && (uchar(bytes[at]) & 0xC0) == 0x80; ++back)
         --at;
     return at;
+}
+
+FileResult outOfMemory()
+{
+    return {FileError::Unwritable,
+            QStringLiteral("Impossible d'écrire le fichier : mémoire insuffisante.")};
 }
 
 QString refusal(const QString& why)
@@ -259,6 +266,8 @@ public:
     std::optional<QString> write()
     {
         m_out = &m_buffer;
+        // Taken once, whole: a save short of memory fails before its first byte.
+        m_buffer.reserve(std::min(PieceSize, m_file.size() + 4096));
         const int rows = m_table.rowCount();
         const QByteArrayView lineEnd = m_crlf ? QByteArrayView("\r\n") : QByteArrayView("\n");
         for (m_row = 1; m_row <= rows; ++m_row) {
@@ -558,14 +567,22 @@ private:
 
 FileResult writeTable(const StoredTable& table, ByteSink& sink)
 {
-    TableOutput output(table, sink);
-    return writeRows(table, output);
+    try {
+        TableOutput output(table, sink);
+        return writeRows(table, output);
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
+    }
 }
 
 FileResult writeTable(const StoredTable& table, QByteArray* out)
 {
     QByteArray bytes;
-    bytes.reserve(table.fileBytes().size() + qsizetype(table.rowCount()) * 2 + 64);
+    try {
+        bytes.reserve(table.fileBytes().size() + qsizetype(table.rowCount()) * 2 + 64);
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
+    }
     MemorySink sink(bytes);
     FileResult written = writeTable(table, sink);
     if (written.ok() && out)
