@@ -3,6 +3,8 @@
 //   gildrake_memory_probe           the 32,766-row table
 //   gildrake_memory_probe --cases   every shape memory must stay bounded for, one line each
 //   gildrake_memory_probe --edited  a dense 100 MiB table constructed, then AutoModded and saved
+//   gildrake_memory_probe --single-cell  tables of one huge description, a gold stored with
+//                                   "C+" and saved, beside one of many ordinary rows
 //   gildrake_memory_probe FILE      FILE alone (with a label to print, if given)
 //
 // Each file is measured in a fresh process of its own, so that writing it does not count
@@ -11,7 +13,9 @@
 #include "bench_support.h"
 #include "editing/automods.h"
 #include "editing/construction.h"
+#include "editing/line_store.h"
 #include "editing/main_parts.h"
+#include "editing/panel.h"
 #include "editing/work_file.h"
 #include "ui/main_window.h"
 
@@ -22,7 +26,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace
@@ -102,6 +108,47 @@ int measure(const QString& path, const QString& label, bool edited)
     return 0;
 }
 
+// A construction, then one gold stored with "C+" on list row listRow and a save: the save's
+// peak above the construction's, and above the resident size it started from.
+int measureSave(const QString& path, const QString& label, int listRow)
+{
+    RecordingDialogs dialogs;
+    gildrake::MainWindow window(&dialogs);
+    window.show();
+    QApplication::processEvents();
+    gildrake::MainParts& parts = window.parts();
+    parts.sFichier = path;
+    gildrake::cmdConstruct_Click(parts);
+    QApplication::processEvents();
+    window.grab();
+    parts.sprCreat.setActiveRow(listRow);
+    gildrake::sprCreat_Click(parts, 2, listRow);
+    parts.txtOR->setText(QStringLiteral("987654321")); // longer than any gold of the table
+    gildrake::cmdPlus_Click(parts);
+    QApplication::processEvents();
+    const long constructed = statusKb("VmHWM:");
+    const long resident = statusKb("VmRSS:");
+    if (!restartPeak()) {
+        std::fprintf(stderr, "cannot restart the peak resident size\n");
+        return 1;
+    }
+
+    QTemporaryDir workFolder;
+    parts.workFolder.path = workFolder.path();
+    parts.txtNewName->setText(QStringLiteral("Mesure"));
+    gildrake::cmdCreer_Click(parts);
+    QApplication::processEvents();
+    const long peak = statusKb("VmHWM:");
+
+    std::printf(
+        "%-36s file %.1f MiB; save's peak %.2f MiB above the peak after construction, "
+        "%.2f MiB above its start; %s\n",
+        qPrintable(label), double(QFileInfo(path).size()) / (1024.0 * 1024.0),
+        double(std::max(0L, peak - constructed)) / 1024.0, double(peak - resident) / 1024.0,
+        qPrintable(QString(dialogs.last).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
+    return 0;
+}
+
 int measureInFreshProcess(const QString& path, const QString& label, bool edited = false)
 {
     QStringList args{path, label};
@@ -122,6 +169,12 @@ int measureEdited()
     f.close();
     return measureInFreshProcess(path, QStringLiteral("dense 100 MiB")) |
            measureInFreshProcess(path, QStringLiteral("dense 100 MiB, edited"), true);
+}
+
+int measureSaveInFreshProcess(const QString& path, const QString& label, int listRow)
+{
+    return QProcess::execute(QCoreApplication::applicationFilePath(),
+                             {path, label, QStringLiteral("--saved"), QString::number(listRow)});
 }
 
 // Trait-table rows, the two header lines included, until the file holds `bytes`.
@@ -154,6 +207,66 @@ QByteArray tableWithHugeCells(int count, int what, qint64 size)
                  QByteArray("\tx").repeated(20) + "\tA\tUne description\r\n";
     }
     return table;
+}
+
+// 50 trait-table rows after the header where row `hugeRow` (a table row) ends in a description
+// of `size` bytes; the file is written without the table being held.
+bool writeSingleCellTable(const QString& path, int hugeRow, qint64 size)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QList<QByteArray> rows = gildrake::bench::makeTraitTable(52).split('\n');
+    for (int r = 1; r <= 52; ++r) {
+        QByteArray row = rows[r - 1];
+        if (r != hugeRow) {
+            if (f.write(row + '\n') != row.size() + 1)
+                return false;
+            continue;
+        }
+        row.truncate(row.lastIndexOf('\t') + 1);
+        if (f.write(row) != row.size())
+            return false;
+        const QByteArray text = QByteArray("Une description \xE9tendue ").repeated(4096);
+        for (qint64 left = size; left > 0;) {
+            const qint64 n = std::min<qint64>(left, text.size());
+            if (f.write(text.constData(), n) != n)
+                return false;
+            left -= n;
+        }
+        if (f.write("\r\n") != 2)
+            return false;
+    }
+    return true;
+}
+
+// A save costs pieces, never the table: a 200 MiB description, its own row's gold stored or
+// another row's, beside a table of ordinary rows; then a table a stored gold puts past the load
+// limit, which the save refuses.
+int measureSingleCell()
+{
+    QTemporaryDir dir;
+    const qint64 mib = 1024 * 1024;
+    const QString path = dir.filePath(QStringLiteral("Artraits.txt"));
+    int status = 0;
+    if (!writeSingleCellTable(path, 3, 200 * mib))
+        return 1;
+    status |= measureSaveInFreshProcess(path, QStringLiteral("200 MiB description, its gold"), 1);
+    status |= measureSaveInFreshProcess(path, QStringLiteral("200 MiB description, other gold"), 2);
+    {
+        QFile f(path);
+        const QByteArray b = traitTableOfSize(200 * mib);
+        if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size())
+            return 1;
+    }
+    status |= measureSaveInFreshProcess(path, QStringLiteral("200 MiB of ordinary rows"), 1);
+    // Exactly the load limit, which the longer gold of the last row puts over.
+    if (!writeSingleCellTable(path, 3, 0))
+        return 1;
+    if (!writeSingleCellTable(path, 3, gildrake::MaxTableFileSize - QFileInfo(path).size()))
+        return 1;
+    status |= measureSaveInFreshProcess(path, QStringLiteral("256 MiB table over the limit"), 50);
+    return status;
 }
 
 int measureCases()
@@ -222,6 +335,10 @@ int main(int argc, char** argv)
         return measureCases();
     if (arg == QLatin1String("--edited"))
         return measureEdited();
+    if (arg == QLatin1String("--single-cell"))
+        return measureSingleCell();
+    if (argc > 4 && QByteArrayView(argv[3]) == "--saved")
+        return measureSave(arg, QString::fromLocal8Bit(argv[2]), std::atoi(argv[4]));
     return measure(arg, argc > 2 ? QString::fromLocal8Bit(argv[2]) : QFileInfo(arg).fileName(),
                    argc > 3 && QByteArrayView(argv[3]) == "--edited");
 }

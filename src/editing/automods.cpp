@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <new>
 
 namespace gildrake
 {
@@ -40,14 +41,20 @@ void tell(MainParts& parts, const QString& text, MessageIcon icon)
 }
 
 // Runs the change under the busy pointer, then tells the user and opens the save. The
-// change says whether it altered a cell.
+// change says whether it altered a cell; it takes the memory of its edits before its first
+// write, so that memory running out leaves the table as it was.
 template <typename Change> void apply(MainParts& parts, Change change)
 {
     bool changed = false;
-    {
+    try {
         BusyScope busy(*parts.pointer);
         GridBatch batch(parts.sprCache);
         changed = change(parts.sprCache);
+    } catch (const std::bad_alloc&) {
+        tell(parts,
+             QStringLiteral("Mémoire insuffisante pour appliquer l'AutoMod. Rien n'a été changé."),
+             MessageIcon::Error);
+        return;
     }
     if (changed)
         parts.unsaved.markChanged();
@@ -110,6 +117,11 @@ void mnu_01_1_Click(MainParts& parts)
         bool changed = false;
         const auto mirror = [&](int r, int from, int to) {
             if (isHandMark(table, r, from) && !table.textEquals(r, to, mark)) {
+                // Both columns before the first mark: running out of memory changes none.
+                if (!changed) {
+                    table.reserveEdits(first);
+                    table.reserveEdits(second);
+                }
                 table.setText(r, to, mark);
                 changed = true;
             }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace gildrake
 {
@@ -226,12 +227,7 @@ void Grid::store(int row, int col, QString text)
 {
     if (m_c.cells.empty() && m_c.parsed) {
         // A few edits of a loaded table: the parse's cells stay as they are.
-        if (m_c.edits.empty())
-            m_c.edits.resize(size_t(m_c.cols));
-        std::vector<quint32>& column = m_c.edits[size_t(col - 1)];
-        if (column.empty())
-            column.resize(size_t(m_c.rows), 0);
-        quint32& edit = column[size_t(row - 1)];
+        quint32& edit = editColumn(col)[size_t(row - 1)];
         const bool ownString = edit && !(edit & AsciiEdit);
         if (isAsciiChar(text)) {
             if (ownString)
@@ -259,6 +255,26 @@ void Grid::store(int row, int col, QString text)
         cell.length = StringFlag;
     }
     notifyCell(row, col);
+}
+
+std::vector<quint32>& Grid::editColumn(int col)
+{
+    if (m_c.edits.empty())
+        m_c.edits.resize(size_t(m_c.cols));
+    std::vector<quint32>& column = m_c.edits[size_t(col - 1)];
+    if (column.empty())
+        column.resize(size_t(m_c.rows), 0);
+    return column;
+}
+
+void Grid::reserveEdits(int col)
+{
+    if (col < 1 || col > m_c.cols)
+        return;
+    if (m_c.cells.empty() && m_c.parsed)
+        editColumn(col);
+    else
+        detachCells();
 }
 
 void Grid::setText(int row, int col, const QString& text)
@@ -440,39 +456,42 @@ void Grid::setActiveRow(int row)
 
 FileResult Grid::load(const QString& path, std::optional<CodePage> page)
 {
-    ReadTable read = readTableFile(path, page);
-    if (read.result.ok())
-        adopt(std::move(read.table));
-    return read.result;
+    return adopt(readTableFile(path, page));
 }
 
 FileResult Grid::loadBytes(const QByteArray& bytes, std::optional<CodePage> page)
 {
-    ReadTable read = readTable(bytes, page);
-    if (read.result.ok())
-        adopt(std::move(read.table));
-    return read.result;
+    return adopt(readTable(bytes, page));
 }
 
-void Grid::adopt(std::shared_ptr<const ParsedTable> table)
+FileResult Grid::adopt(ReadTable read)
 {
-    aboutToReset();
+    if (!read.result.ok())
+        return read.result;
+    const std::shared_ptr<const ParsedTable> table = std::move(read.table);
     // Everything starts afresh but the capacities of the cells that still exist; the shared
-    // parse's cells and field counts serve until the shape changes.
+    // parse's cells and field counts serve until the shape changes. Built aside, so that
+    // memory running out leaves the grid as it was.
     GridContent fresh;
-    fresh.capacities = std::move(m_c.capacities);
-    fresh.capacities.reshape(m_c.rows, m_c.cols, table->rows, table->columns);
-    fresh.columnCapacities = std::move(m_c.columnCapacities);
-    if (!fresh.columnCapacities.empty())
-        fresh.columnCapacities.resize(size_t(table->columns), DefaultTextCapacity);
+    try {
+        fresh.capacities = m_c.capacities;
+        fresh.capacities.reshape(m_c.rows, m_c.cols, table->rows, table->columns);
+        fresh.columnCapacities = m_c.columnCapacities;
+        if (!fresh.columnCapacities.empty())
+            fresh.columnCapacities.resize(size_t(table->columns), DefaultTextCapacity);
+    } catch (const std::bad_alloc&) {
+        return readingOutOfMemory();
+    }
     fresh.rows = table->rows;
     fresh.cols = table->columns;
     fresh.activeRow = activeRowFor(m_c.activeRow == 0 ? 1 : m_c.activeRow, fresh.rows);
     fresh.bytes = table->bytes;
     fresh.form = table->form;
-    fresh.parsed = std::move(table);
+    fresh.parsed = table;
+    aboutToReset();
     m_c = std::move(fresh);
     resetDone();
+    return {};
 }
 
 bool Grid::canEncode(const QString& s) const

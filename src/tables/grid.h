@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace gildrake
 {
@@ -58,6 +59,9 @@ public:
     QString shownText(int row, int col, bool* shortened = nullptr) const;
     // Nothing but U+0020 in the cell, read without decoding it.
     bool isBlankText(int row, int col) const;
+    // Takes now what setting texts in column col costs beyond the texts themselves, so that
+    // memory running out (std::bad_alloc) comes before any of its cells changed.
+    void reserveEdits(int col);
     void setText(int row, int col, const QString& text); // also on a locked cell
     void setText(int row, int col, QLatin1StringView text);
     // What source holds in that cell: while it is unedited there and both grids were read from
@@ -120,12 +124,13 @@ public:
     void setObserver(GridObserver* observer) { m_observer = observer; }
 
 private:
-    void adopt(std::shared_ptr<const ParsedTable> table);
+    FileResult adopt(ReadTable read);
     void reshape(int rows, int cols);
     void notifyCell(int row, int col);
     void aboutToReset();
     void resetDone();
     void store(int row, int col, QString text);
+    std::vector<quint32>& editColumn(int col);
     void detachCells();
 
     GridContent m_c;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 
 namespace gildrake
@@ -79,6 +80,11 @@ QString messageFor(FileError error, const QString& detail)
 ArchivedTable failure(FileError error, const QString& detail = {})
 {
     return {{error, messageFor(error, detail)}, {}};
+}
+
+ArchivedTable outOfMemory()
+{
+    return failure(FileError::Unreadable, QStringLiteral("mémoire insuffisante"));
 }
 
 ArchivedTable readFailure(const QIODevice& device)
@@ -178,8 +184,7 @@ ArchivedTable inflationFailure(FileError error, const QIODevice& device)
 {
     // Without a system error, inflating ran out of memory.
     if (error == FileError::Unreadable)
-        return errno ? readFailure(device)
-                     : failure(FileError::Unreadable, QStringLiteral("mémoire insuffisante"));
+        return errno ? readFailure(device) : outOfMemory();
     return failure(error);
 }
 
@@ -192,7 +197,7 @@ ArchivedTable inflateEntry(QIODevice& device, qint64 offset, qint64 packedSize, 
     std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
         libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
     if (!inflater)
-        return failure(FileError::Unreadable, QStringLiteral("mémoire insuffisante"));
+        return outOfMemory();
     QByteArray out(fullSize, Qt::Uninitialized);
     size_t produced = 0;
     if (libdeflate_zlib_decompress(inflater.get(), packed.constData(), size_t(packedSize),
@@ -345,12 +350,17 @@ ArchivedTable readTableFromArchive(QIODevice& device, qint64 limit, qint64 count
                 if (auto refused = countFirst(device, offset, packedSize, fullSize))
                     return *refused;
             }
-            if (packedSize != 0)
-                return inflateEntry(device, offset, packedSize, fullSize);
-            QByteArray bytes(fullSize, Qt::Uninitialized);
-            if (!readAt(device, offset, bytes.data(), fullSize))
-                return readFailure(device);
-            return {{}, bytes};
+            // The entry is held whole, as a loose file is.
+            try {
+                if (packedSize != 0)
+                    return inflateEntry(device, offset, packedSize, fullSize);
+                QByteArray bytes(fullSize, Qt::Uninitialized);
+                if (!readAt(device, offset, bytes.data(), fullSize))
+                    return readFailure(device);
+                return {{}, bytes};
+            } catch (const std::bad_alloc&) {
+                return outOfMemory();
+            }
         }
     }
     return failure(FileError::NoTableInArchive);

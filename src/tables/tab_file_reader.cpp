@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -690,7 +691,16 @@ ReadTable readTable(const QByteArray& bytes, std::optional<CodePage> page)
     return readTable(bytes, page, fastestCutPath());
 }
 
-ReadTable readTable(const QByteArray& bytes, std::optional<CodePage> page, CutPath path)
+FileResult readingOutOfMemory()
+{
+    return refusal(FileError::Unreadable,
+                   QStringLiteral("Impossible de lire le fichier : mémoire insuffisante."));
+}
+
+namespace
+{
+
+ReadTable readHeld(const QByteArray& bytes, std::optional<CodePage> page, CutPath path)
 {
     if (!cutPathAvailable(path))
         path = fastestCutPath();
@@ -728,6 +738,18 @@ ReadTable readTable(const QByteArray& bytes, std::optional<CodePage> page, CutPa
     form.pageByHand = page.has_value() && !isUtf16(*page);
     form.page = form.pageByHand ? *page : pageOf(d, start, n, form.bom);
     return cutTable(bytes, start, n, form, path);
+}
+
+} // namespace
+
+// Memory that runs out holding the table is told like any other reason a file cannot be read.
+ReadTable readTable(const QByteArray& bytes, std::optional<CodePage> page, CutPath path)
+{
+    try {
+        return readHeld(bytes, page, path);
+    } catch (const std::bad_alloc&) {
+        return {readingOutOfMemory(), nullptr};
+    }
 }
 
 ReadTable readTableFile(const QString& path, std::optional<CodePage> page)
@@ -769,7 +791,12 @@ ReadTable readTableFile(const QString& path, std::optional<CodePage> page)
         file.seek(0);
     }
     errno = 0;
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    try {
+        bytes = file.readAll();
+    } catch (const std::bad_alloc&) {
+        return {readingOutOfMemory(), nullptr};
+    }
     if (file.error() != QFileDevice::NoError)
         return unreadable(errno);
     return readTable(bytes, page);

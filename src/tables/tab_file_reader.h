@@ -123,6 +123,8 @@ ReadTable readTable(const QByteArray& bytes, std::optional<CodePage> page = std:
 ReadTable readTable(const QByteArray& bytes, std::optional<CodePage> page, CutPath path);
 // The same from a file, with the checks of its path, size and shape before it is read whole.
 ReadTable readTableFile(const QString& path, std::optional<CodePage> page = std::nullopt);
+// Why a load failed when memory ran out holding the table; the readers say it, never throw it.
+FileResult readingOutOfMemory();
 
 // The grid is dense (rows times the widest row) and every column becomes a row of the slot
 // table, so a few kilobytes of tabs and line ends could ask for gigabytes. A file of n bytes

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <optional>
 
 namespace gildrake
@@ -17,6 +18,27 @@ namespace
 {
 
 const char Bom[] = "\xEF\xBB\xBF";
+
+// No piece handed on, and no buffer of the writer, is longer, whatever the table's rows or cells.
+constexpr qsizetype PieceSize = 1 << 20;
+
+// Where to cut bytes at most `at` into them so that no UTF-8 character is split: never before
+// a continuation byte, of which a character has at most three. Bytes that are no UTF-8 are cut
+// so that what the halves say of their class is what the whole says.
+qsizetype characterCut(QByteArrayView bytes, qsizetype at)
+{
+    if (at >= bytes.size())
+        return bytes.size();
+    for (int back = 0; back < 3 && at > 0 && (uchar(bytes[at]) & 0xC0) == 0x80; ++back)
+        --at;
+    return at;
+}
+
+FileResult outOfMemory()
+{
+    return {FileError::Unwritable,
+            QStringLiteral("Impossible d'écrire le fichier : mémoire insuffisante.")};
+}
 
 QString refusal(const QString& why)
 {
@@ -36,19 +58,21 @@ QString tooLargeRefusal()
                        .arg(MaxTableFileSize / (1024 * 1024)));
 }
 
-bool hasCloserInside(QByteArrayView t)
+bool hasCloserInside(QStringView t)
 {
-    // A quote followed by a tab or an LF, before the last byte, would close a quoted field early.
+    // A quote followed by a tab or an LF, before the last character, would close a quoted field
+    // early.
     for (qsizetype j = 1; j + 1 < t.size(); ++j) {
-        if (t[j] == '"' && (t[j + 1] == '\t' || t[j + 1] == '\n'))
+        if (t[j] == u'"' && (t[j + 1] == u'\t' || t[j + 1] == u'\n'))
             return true;
     }
     return false;
 }
 
 // Mends or refuses what reading the written bytes back would take otherwise, as the pieces go
-// by: a table's bytes are never held whole. What its start says is decided from its first
-// Utf16Sample bytes, which wait until then; what its bytes say of UTF-8, at the end.
+// by: a table's bytes are never held whole, and the sink takes them PieceSize at most at a
+// time. What its start says is decided from its first Utf16Sample bytes, which wait until
+// then; what its bytes say of UTF-8, at the end.
 class TableOutput
 {
 public:
@@ -80,16 +104,24 @@ public:
         return true;
     }
 
-    // Bytes of the rows, in pieces that end between two cells; false once refused.
+    // Bytes of the rows, of any length, in pieces that end between two characters; false once
+    // refused.
     bool put(QByteArrayView piece)
     {
         if (!m_refusal.ok())
             return false;
         m_held += piece.size();
-        if (m_headDecided)
-            return convert(piece);
-        m_head.append(piece);
-        return m_head.size() < Utf16Sample || decideHead();
+        if (!m_headDecided) {
+            // The start and the rest of its last character wait; what follows goes on.
+            const qsizetype taken = characterCut(piece, Utf16Sample - m_head.size() + 3);
+            m_head.append(piece.first(taken));
+            piece = piece.sliced(taken);
+            if (m_head.size() < Utf16Sample)
+                return true;
+            if (!decideHead())
+                return false;
+        }
+        return convert(piece);
     }
 
     // Once every row was put: the bytes are in the sink, or the result says why not.
@@ -161,22 +193,35 @@ private:
         return convert(head);
     }
 
-    // Pieces end between cells, so no character is ever cut between two of them.
-    bool convert(QByteArrayView piece)
+    // Cut between characters, so that the class and the conversion see whole ones; UTF-16 in
+    // halves, as it takes up to two bytes for each byte held.
+    bool convert(QByteArrayView bytes)
     {
-        if (m_checkClass && m_byteClass != codec::ByteClass::Other) {
-            const codec::ByteClass c = codec::classify(piece.data(), piece.size());
-            if (c != codec::ByteClass::Ascii)
-                m_byteClass = c;
+        const bool wide = isUtf16(m_form.page);
+        while (!bytes.isEmpty()) {
+            const qsizetype n = characterCut(bytes, wide ? PieceSize / 2 : PieceSize);
+            const QByteArrayView piece = bytes.first(n);
+            bytes = bytes.sliced(n);
+            if (m_checkClass && m_byteClass != codec::ByteClass::Other) {
+                const codec::ByteClass c = codec::classify(piece.data(), piece.size());
+                if (c != codec::ByteClass::Ascii)
+                    m_byteClass = c;
+            }
+            if (!wide) {
+                if (!passOn(piece))
+                    return false;
+                continue;
+            }
+            // Written as the UTF-8 it is held as, then put back into its own form.
+            m_wide.resize(0);
+            if (!codec::utf8ToUtf16(piece, m_form.page == CodePage::Utf16Be, m_wide))
+                return fail(
+                    refused(FileError::CellNotWritable,
+                            QStringLiteral("un de ses textes n'est pas de l'UTF-16 valide.")));
+            if (!passOn(m_wide))
+                return false;
         }
-        if (!isUtf16(m_form.page))
-            return passOn(piece);
-        // Written as the UTF-8 it is held as, then put back into its own form.
-        m_wide.clear();
-        if (!codec::utf8ToUtf16(piece, m_form.page == CodePage::Utf16Be, m_wide))
-            return fail(refused(FileError::CellNotWritable,
-                                QStringLiteral("un de ses textes n'est pas de l'UTF-16 valide.")));
-        return passOn(m_wide);
+        return true;
     }
 
     // Past the load limit the bytes are only counted: the table is refused at the end.
@@ -204,12 +249,11 @@ private:
 
 // The rows of a table in one line-end form, with the cells the form cannot hold refused.
 // Unedited stretches of the file, separators included, are handed on as they lie in it; the
-// rest goes through a buffer that is handed on every PieceSize bytes, between two rows.
+// rest goes through a buffer of PieceSize at most, handed on between two rows once full, and
+// before it would overflow.
 class RowWriter
 {
 public:
-    static constexpr qsizetype PieceSize = 1 << 20;
-
     // With finalLineEnd the last row ends with a line end whatever the table was read with.
     RowWriter(const StoredTable& table, bool crlf, bool finalLineEnd, TableOutput& output)
         : m_table(table), m_crlf(crlf), m_readCrLf(table.crlfMode()), m_page(table.codePage()),
@@ -222,6 +266,8 @@ public:
     std::optional<QString> write()
     {
         m_out = &m_buffer;
+        // Taken once, whole: a save short of memory fails before its first byte.
+        m_buffer.reserve(std::min(PieceSize, m_file.size() + 4096));
         const int rows = m_table.rowCount();
         const QByteArrayView lineEnd = m_crlf ? QByteArrayView("\r\n") : QByteArrayView("\n");
         for (m_row = 1; m_row <= rows; ++m_row) {
@@ -252,7 +298,7 @@ public:
                 m_tooLarge = true;
                 return tooLargeRefusal();
             }
-            if (size() - m_handedOn >= PieceSize && !handOn())
+            if ((size() - m_handedOn >= PieceSize && !handOn()) || m_refusedOutput)
                 return std::nullopt;
         }
         handOn();
@@ -277,13 +323,15 @@ private:
     // False, with m_why set, when the form cannot hold the cell.
     bool cell(const StoredTable::StoredCell& stored, bool endsLine)
     {
-        QByteArrayView bytes = stored.bytes;
+        // ASCII is the same bytes in every page a table is held in, so a text's separators and
+        // quotes are those of its bytes.
         if (stored.text) {
-            if (!encode(*stored.text, &bytes))
-                return false;
-            if (!(m_crlf ? fitsCrLf(bytes) : fitsLf(bytes, endsLine)))
-                return false;
-        } else if (m_crlf != m_readCrLf) {
+            const QString& text = *stored.text;
+            return encodable(text) && (m_crlf ? fitsCrLf(text) : fitsLf(text, endsLine)) &&
+                   encode(text);
+        }
+        const QByteArrayView bytes = stored.bytes;
+        if (m_crlf != m_readCrLf) {
             // Cut with LF rules: only a quoted field can hold a tab, which CR LF cannot.
             if (bytes.contains('\t'))
                 return refuse(QStringLiteral("contient une tabulation"));
@@ -292,11 +340,11 @@ private:
             // a CR at its end once a row added after it gives it a line end.
             if (endsLine && bytes.endsWith('\r'))
                 return refuse(QStringLiteral("contient un retour à la ligne CR LF"));
-            if (!quotes(bytes, bytes.size() >= 2 && bytes.startsWith('"') && bytes.endsWith('"')))
+            if (!quotes(bytes.startsWith('"'), bytes.endsWith('"'),
+                        bytes.size() >= 2 && bytes.startsWith('"') && bytes.endsWith('"')))
                 return false;
         }
-        if (!stored.text)
-            slice(bytes);
+        slice(bytes);
         return true;
     }
 
@@ -306,66 +354,73 @@ private:
         return false;
     }
 
-    // Appends an edited text in the table's page; `bytes` views what was written.
-    bool encode(const QString& s, QByteArrayView* bytes)
+    // An edited text holds no CR LF, in any form, and only characters its page has.
+    bool encodable(const QString& s)
     {
         if (s.contains(QLatin1StringView("\r\n")))
             return refuse(QStringLiteral("contient un retour à la ligne CR LF"));
+        return codec::canEncode(m_page, s) || unencodable();
+    }
+    bool unencodable()
+    {
+        return refuse(m_page == CodePage::Utf8 || isUtf16(m_page)
+                          ? QStringLiteral("contient un caractère UTF-16 mal formé")
+                          : QStringLiteral("contient un caractère que l'encodage %1 ne peut "
+                                           "pas représenter")
+                                .arg(codePageName(m_page)));
+    }
+
+    // Appends an encodable text in the table's page, a part at a time, so that a huge one is
+    // never held whole in the buffer; a pair of surrogates stays in one part.
+    bool encode(QStringView s)
+    {
+        // A unit gives three bytes at most.
+        constexpr qsizetype Part = PieceSize / 4;
         flush();
-        const qsizetype start = m_out->size();
-        const CodePage page = m_page;
-        if (!codec::append(page, s, *m_out))
-            return refuse(page == CodePage::Utf8 || isUtf16(page)
-                              ? QStringLiteral("contient un caractère UTF-16 mal formé")
-                              : QStringLiteral("contient un caractère que l'encodage %1 ne "
-                                               "peut pas représenter")
-                                    .arg(codePageName(page)));
-        *bytes = QByteArrayView(m_out->constData() + start, m_out->size() - start);
+        for (qsizetype from = 0; from < s.size();) {
+            qsizetype n = std::min(s.size() - from, Part);
+            if (from + n < s.size() && s[from + n - 1].isHighSurrogate() &&
+                s[from + n].isLowSurrogate())
+                --n;
+            makeRoom(3 * n);
+            if (!codec::append(m_page, s.sliced(from, n), *m_out))
+                return unencodable();
+            from += n;
+        }
         return true;
     }
 
-    static bool holdsCrLf(QByteArrayView t)
+    bool fitsCrLf(QStringView t)
     {
-        for (qsizetype i = t.indexOf('\r'); i >= 0 && i + 1 < t.size();
-             i = t.indexOf('\r', i + 1)) {
-            if (t[i + 1] == '\n')
-                return true;
-        }
-        return false;
-    }
-
-    bool fitsCrLf(QByteArrayView t)
-    {
-        if (t.contains('\t'))
+        if (t.contains(QLatin1Char('\t')))
             return refuse(QStringLiteral("contient une tabulation"));
-        if (holdsCrLf(t))
-            return refuse(QStringLiteral("contient un retour à la ligne CR LF"));
         return true;
     }
 
     // An LF file may hold no CR LF at all, and a tab or an LF only inside a quoted field that
     // closes at the cell's end.
-    bool fitsLf(QByteArrayView t, bool endsLine)
+    bool fitsLf(QStringView t, bool endsLine)
     {
-        if (holdsCrLf(t) || (endsLine && t.endsWith('\r')))
+        if (endsLine && t.endsWith(QLatin1Char('\r')))
             return refuse(QStringLiteral("contient un retour à la ligne CR LF"));
-        const bool closed =
-            t.size() >= 2 && t.startsWith('"') && t.endsWith('"') && !hasCloserInside(t);
-        if (!closed && (t.contains('\t') || t.contains('\n')))
+        const bool opens = t.startsWith(QLatin1Char('"'));
+        const bool ends = t.endsWith(QLatin1Char('"'));
+        const bool closed = t.size() >= 2 && opens && ends && !hasCloserInside(t);
+        if (!closed && (t.contains(QLatin1Char('\t')) || t.contains(QLatin1Char('\n'))))
             return refuse(QStringLiteral("contient une tabulation ou un retour à la ligne hors "
                                          "d'un texte entre guillemets"));
-        return quotes(t, closed);
+        return quotes(opens, ends, closed);
     }
 
     // A quote read as an ordinary character stays one only while no later quote could close
     // it: no later cell may end with one.
-    bool quotes(QByteArrayView t, bool closed)
+    bool quotes(bool opens, bool ends, bool closed)
     {
-        if (t.endsWith('"') && m_openQuoteRow > 0)
+        if (ends && m_openQuoteRow > 0)
             return refuse(QStringLiteral("fermerait les guillemets ouverts ligne %1, colonne %2")
                               .arg(m_openQuoteRow)
                               .arg(m_openQuoteCol));
-        if (t.startsWith('"') && !closed && m_openQuoteRow == 0) {
+        if (opens && !closed && m_openQuoteRow == 0) {
             m_openQuoteRow = m_row;
             m_openQuoteCol = m_col;
         }
@@ -376,7 +431,7 @@ private:
     {
         return m_handedOn + m_out->size() + (m_spanEnd > m_spanBegin ? m_spanEnd - m_spanBegin : 0);
     }
-    // The buffer, then the stretch of the file that follows it.
+    // The buffer, then the stretch of the file that follows it; the buffer keeps its memory.
     bool handOn()
     {
         m_handedOn = size();
@@ -384,14 +439,29 @@ private:
         if (taken && m_spanEnd > m_spanBegin)
             taken =
                 m_output.put(QByteArrayView(m_file.data() + m_spanBegin, m_spanEnd - m_spanBegin));
-        m_buffer.clear();
+        m_buffer.resize(0);
         m_spanEnd = -1;
+        m_refusedOutput = m_refusedOutput || !taken;
         return taken;
     }
+    // Before n more bytes go into the buffer, once no stretch is pending.
+    void makeRoom(qsizetype n)
+    {
+        if (m_out->size() + n > PieceSize)
+            handOn();
+    }
+    // The stretch pending, before bytes that do not follow it in the file: a short one is
+    // copied into the buffer, a long one, or one the buffer has no room for, handed on as it
+    // lies in the file.
     void flush()
     {
-        if (m_spanEnd > m_spanBegin)
-            m_out->append(m_file.data() + m_spanBegin, m_spanEnd - m_spanBegin);
+        const qsizetype n = m_spanEnd - m_spanBegin;
+        if (n >= PieceSize / 4 || (n > 0 && m_out->size() + n > PieceSize)) {
+            handOn();
+            return;
+        }
+        if (n > 0)
+            m_out->append(m_file.data() + m_spanBegin, n);
         m_spanEnd = -1;
     }
     void separator(QByteArrayView sep)
@@ -406,6 +476,7 @@ private:
             return;
         }
         flush();
+        makeRoom(n);
         m_out->append(sep.data(), n);
     }
     void slice(QByteArrayView bytes)
@@ -438,6 +509,7 @@ private:
     int m_row = 0;
     int m_col = 0;
     bool m_tooLarge = false;
+    bool m_refusedOutput = false;
 };
 
 // The rows written into output, in the LF form when the table was read so and that form
@@ -493,13 +565,26 @@ private:
 
 } // namespace
 
+FileResult writeTable(const StoredTable& table, ByteSink& sink)
+{
+    try {
+        TableOutput output(table, sink);
+        return writeRows(table, output);
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
+    }
+}
+
 FileResult writeTable(const StoredTable& table, QByteArray* out)
 {
     QByteArray bytes;
-    bytes.reserve(table.fileBytes().size() + qsizetype(table.rowCount()) * 2 + 64);
+    try {
+        bytes.reserve(table.fileBytes().size() + qsizetype(table.rowCount()) * 2 + 64);
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
+    }
     MemorySink sink(bytes);
-    TableOutput output(table, sink);
-    FileResult written = writeRows(table, output);
+    FileResult written = writeTable(table, sink);
     if (written.ok() && out)
         *out = std::move(bytes);
     return written;
@@ -508,12 +593,7 @@ FileResult writeTable(const StoredTable& table, QByteArray* out)
 FileResult commitTable(const StoredTable& table, const QString& path, Overwrite overwrite)
 {
     return commitFile(
-        path,
-        [&table](ByteSink& sink) {
-            TableOutput output(table, sink);
-            return writeRows(table, output);
-        },
-        overwrite);
+        path, [&table](ByteSink& sink) { return writeTable(table, sink); }, overwrite);
 }
 
 } // namespace gildrake

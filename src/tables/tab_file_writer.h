@@ -16,6 +16,10 @@ class StoredTable;
 // its code page, with its BOM and its final line end as read. Refused, with the cell and the
 // reason, when no form can hold the table.
 FileResult writeTable(const StoredTable& table, QByteArray* out);
+// The same bytes handed to a sink, PieceSize (1 MiB) at most at a time, the unedited stretches
+// of the table's file as views of its bytes where its form is the file's. Memory the writing
+// lacks is a failure of its own, never an exception.
+FileResult writeTable(const StoredTable& table, ByteSink& sink);
 
 // writeTable() through commitFile(), in pieces: ok only once the file is in place, and an
 // earlier file of that name stays whole on failure.

@@ -6,6 +6,7 @@
 #include "editing/work_file.h"
 #include "files/work_file_name.h"
 #include "files/work_folder.h"
+#include "support/peak_memory.h"
 #include "support/window_harness.h"
 #include "tables/blank_text.h"
 #include "tables/file_commit.h"
@@ -58,6 +59,7 @@ private slots:
     void failedSave();
     void neverWritesThroughALink_data();
     void neverWritesThroughALink();
+    void saveOverTheLoadLimitIsRefused_data();
     void saveOverTheLoadLimitIsRefused();
     void roundTrip();
     void rescue_data();
@@ -600,38 +602,55 @@ void WorkFileTest::neverWritesThroughALink()
     QVERIFY(hasUnsavedChanges(p));
 }
 
+void WorkFileTest::saveOverTheLoadLimitIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("after"); // the rows after the huge one
+    QTest::addColumn<int>("edited");       // the list row whose gold grows by one byte
+    QTest::newRow("the huge cell on the edited row") << QByteArray() << 1;
+    QTest::newRow("the huge cell before the edited row")
+        << QByteArray("Bague\t2\tx\t \t \t \tB\tCourte\r\n") << 2;
+}
+
 // A table the size a load accepts, which one more byte puts over it: the save must refuse
-// what a load would refuse, before it writes anything.
+// what a load would refuse, before it writes anything, and without a copy of the table on the
+// way, even once the huge cell went by.
 void WorkFileTest::saveOverTheLoadLimitIsRefused()
 {
+    QFETCH(QByteArray, after);
+    QFETCH(int, edited);
     WindowHarness b;
     MainParts& p = b.parts();
     const QString path = b.temp.filePath(QStringLiteral("Artraits.txt"));
     {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        // The last description is made of NUL bytes the file system keeps as a hole.
+        // The huge description is made of NUL bytes the file system keeps as a hole.
         const QByteArray start = "Artraits\r\nNom\tOr\tTete1\tCou\tMain1\tMain2\tClasse\t"
                                  "Description\r\nAnneau\t1\tx\t \t \t \tA\t";
         QVERIFY(f.write(start) == start.size());
-        QVERIFY(f.seek(MaxTableFileSize - 2));
-        QVERIFY(f.write("\r\n") == 2);
+        QVERIFY(f.seek(MaxTableFileSize - 2 - after.size()));
+        QVERIFY(f.write("\r\n" + after) == 2 + after.size());
     }
     b.construct(path);
-    QCOMPARE(p.sprCreat.rowCount(), 1);
+    QCOMPARE(p.sprCreat.rowCount(), after.isEmpty() ? 1 : 2);
     {
         QByteArray same;
         QVERIFY(tableBytes(p.sprCache, &same).ok());
         QCOMPARE(same.size(), MaxTableFileSize);
     }
-    b.select(1);
+    b.select(edited);
     QTest::keyClicks(p.txtOR, QStringLiteral("5"));
     cmdPlus_Click(p);
     p.txtNewName->setText(QStringLiteral("Essai"));
     b.dialogs.messages.clear();
+    const bool measured = PeakMemory::restart();
+    const qint64 resident = PeakMemory::residentBytes();
 
     cmdCreer_Click(p);
 
+    if (measured)
+        QVERIFY2(PeakMemory::peakBytes() - resident < 16 * 1024 * 1024,
+                 qPrintable(QString::number(PeakMemory::peakBytes() - resident)));
     QCOMPARE(b.dialogs.messages.size(), size_t(1));
     const MessageRequest& m = b.dialogs.messages.front();
     QCOMPARE(m.icon, MessageIcon::Error);

@@ -2,7 +2,9 @@
 #include "support/table_compare.h"
 #include "support/utf16_bytes.h"
 #include "tables/grid.h"
+#include "tables/stored_table.h"
 #include "tables/tab_file_reader.h"
+#include "tables/tab_file_writer.h"
 #include "tables/table_save.h"
 
 #include <QBuffer>
@@ -80,6 +82,35 @@ private:
     void (*m_previousHandler)(int) = nullptr;
 };
 #endif
+
+// Keeps what a save hands on, the longest piece, and how many bytes came straight from the
+// table's file rather than from a copy.
+class PieceSink : public ByteSink
+{
+public:
+    explicit PieceSink(QByteArrayView file) : m_file(file) {}
+    bool put(QByteArrayView piece) override
+    {
+        largest = std::max(largest, piece.size());
+        if (piece.data() >= m_file.data() && piece.data() + piece.size() <= m_file.end())
+            viewed += piece.size();
+        bytes += piece;
+        return true;
+    }
+    bool restart() override
+    {
+        bytes.clear();
+        viewed = 0;
+        return true;
+    }
+
+    QByteArray bytes;
+    qsizetype largest = 0;
+    qint64 viewed = 0;
+
+private:
+    QByteArrayView m_file;
+};
 
 } // namespace
 
@@ -410,6 +441,82 @@ private slots:
         Grid back;
         QVERIFY(back.load(path, g.codePage()).ok());
         QCOMPARE(cellDifference(g, back), QString());
+    }
+
+    // However long a row or a cell, a save hands on a megabyte at most at a time, and the
+    // unedited bytes of a file written in its own form go out as they lie in it: a huge cell
+    // costs no copy. A cut inside a cell falls between characters, or the class check and the
+    // UTF-16 conversion would find broken ones and refuse the table.
+    void savePiecesStayBounded_data()
+    {
+        constexpr qsizetype MiB = 1 << 20;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("expected");
+        // At least this many bytes straight from the file; the first kilobyte waits for the
+        // start to be judged.
+        QTest::addColumn<qint64>("viewed");
+        const QByteArray head = "Artraits\r\nNom\tOr\tDescription\r\n";
+        const QByteArray latin = QByteArray("Une description \xE9tendue ").repeated(3 * MiB / 25);
+        const QByteArray crlf = head + "Anneau\t100\t" + latin + "\r\nBague\t200\tcourte\r\n";
+        QTest::newRow("huge first description, its row edited")
+            << crlf << 3 << "987654321"
+            << head + "Anneau\t987654321\t" + latin + "\r\nBague\t200\tcourte\r\n"
+            << qint64(latin.size() - 2048);
+        QTest::newRow("huge first description, the next row edited")
+            << crlf << 4 << "987654321"
+            << head + "Anneau\t100\t" + latin + "\r\nBague\t987654321\tcourte\r\n"
+            << qint64(latin.size() - 2048);
+        QByteArray lf = crlf;
+        lf.replace("\r\n", "\n");
+        QTest::newRow("huge description of an LF table written in CR LF")
+            << lf << 4 << "deux\nlignes"
+            << head + "Anneau\t100\t" + latin + "\r\nBague\tdeux\nlignes\tcourte\r\n"
+            << qint64(latin.size() - 2048);
+        // Three bytes a character, and a megabyte is not a multiple of three.
+        const QByteArray euros = QString(MiB, QChar(0x20AC)).toUtf8();
+        const QByteArray utf8 = head + "Anneau\t100\t" + euros + "\r\nBague\t200\t\r\n";
+        QTest::newRow("UTF-8 read from its bytes, huge cell of three-byte characters")
+            << utf8 << 4 << "987654321"
+            << head + "Anneau\t100\t" + euros + "\r\nBague\t987654321\t\r\n"
+            << qint64(euros.size() - 2048);
+        const QString wide =
+            QString::fromLatin1(head) + "Anneau\t100\t" + QString(MiB, QChar(0x20AC));
+        QTest::newRow("UTF-16 LE, huge cell of three-byte characters")
+            << utf16Bytes(wide + "\r\nBague\t200\t\r\n", false) << 4 << "987654321"
+            << utf16Bytes(wide + "\r\nBague\t987654321\t\r\n", false) << qint64(0);
+        // A pair at every odd unit: a part of the text ending at an even one would split one.
+        const QString pairs = "a" + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(MiB / 2);
+        QTest::newRow("huge edited text of surrogate pairs, UTF-8")
+            << "\xEF\xBB\xBF" + head + "Anneau\t100\tcourte\r\n"
+            << 3 << pairs << "\xEF\xBB\xBF" + head + "Anneau\t" + pairs.toUtf8() + "\tcourte\r\n"
+            << qint64(0);
+        const QString accents = QString(3 * MiB, QChar(0xE9));
+        QTest::newRow("huge edited text, Windows-1252")
+            << crlf << 4 << accents
+            << head + "Anneau\t100\t" + latin + "\r\nBague\t" + accents.toLatin1() + "\tcourte\r\n"
+            << qint64(latin.size() - 2048);
+    }
+    void savePiecesStayBounded()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, row);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, expected);
+        QFETCH(qint64, viewed);
+        Grid g;
+        QVERIFY(g.loadBytes(bytes).ok());
+        g.setText(row, 2, text);
+        const StoredTable stored = g.stored();
+        PieceSink sink(stored.fileBytes());
+
+        const FileResult written = writeTable(stored, sink);
+
+        QVERIFY2(written.ok(), qPrintable(written.text));
+        QVERIFY2(sink.largest <= (1 << 20), qPrintable(QString::number(sink.largest)));
+        QVERIFY(sink.bytes == expected);
+        QVERIFY2(sink.viewed >= viewed, qPrintable(QString::number(sink.viewed)));
     }
 
     // Tables the writer mends so that they still read back cell for cell.
