@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace gildrake
 {
 
@@ -225,6 +227,12 @@ void GridView::keyboardSearch(const QString& search)
         selectionModel()->setCurrentIndex(current.siblingAtColumn(m_searchColumn),
                                           QItemSelectionModel::NoUpdate);
     QTableView::keyboardSearch(search);
+}
+
+int GridView::heightShowing(int rows) const
+{
+    return 2 * frameWidth() + horizontalHeader()->sizeHint().height() +
+           rows * verticalHeader()->defaultSectionSize();
 }
 
 void GridView::keyReleaseEvent(QKeyEvent* event)

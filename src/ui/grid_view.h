@@ -26,6 +26,8 @@ public:
     // -1 searches the current cell's column, as Qt does.
     void setSearchColumn(int column) { m_searchColumn = column; }
     void keyboardSearch(const QString& search) override;
+    // The height that shows the column headers and this many whole rows.
+    int heightShowing(int rows) const;
 
 signals:
     // Col and Row count from 1.
