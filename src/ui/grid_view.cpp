@@ -229,6 +229,16 @@ void GridView::keyboardSearch(const QString& search)
     QTableView::keyboardSearch(search);
 }
 
+void GridView::moveCursorTo(int row)
+{
+    const int col = m_searchColumn >= 0 ? m_searchColumn : std::max(currentIndex().column(), 0);
+    const QModelIndex cell = m_model->index(row - 1, col);
+    if (!cell.isValid())
+        return;
+    selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
+    scrollTo(cell);
+}
+
 int GridView::heightShowing(int rows) const
 {
     return 2 * frameWidth() + horizontalHeader()->sizeHint().height() +

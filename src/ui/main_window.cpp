@@ -11,6 +11,7 @@
 #include "editing/unsaved_changes.h"
 #include "editing/work_file.h"
 #include "files/work_folder.h"
+#include "find_bar.h"
 #include "gold_validator.h"
 #include "grid_model.h"
 #include "grid_view.h"
@@ -193,6 +194,7 @@ MainWindow::MainWindow(Dialogs* dialogs, BusyPointer* pointer, QWidget* parent)
 
     buildMenu();
     buildControls();
+    addFindMenu(menuBar(), m_find);
     for (QAction* top : menuBar()->actions())
         if (QMenu* m = top->menu())
             m->installEventFilter(this);
@@ -288,6 +290,8 @@ void MainWindow::buildControls()
                             QStringLiteral("Retour à la version originale de la ligne..."),
                             twipRect(6360, 2235, 510, 285));
     p.cmdMoins->setEnabled(false);
+    m_find = new FindBar(p, m_sprCreat, client);
+    m_find->setGeometry(twipRect(2340, 1110, 4530, 345));
 
     QLabel* label21 = makeLabel(client, "Label21", QStringLiteral("Nom de votre Fichier :"),
                                 twipRect(120, 4050, 2265, 195), false);
@@ -355,6 +359,7 @@ void MainWindow::buildControls()
         {p.txtFichierExt, Widens},
         {p.cmdoFic, FollowsRight},
         {p.cmdLoad, FollowsRight},
+        {m_find, Widens},
         {m_sprCreat, Widens | TakesListHeight},
         {p.cmdPlus, FollowsRight},
         {p.cmdMoins, FollowsRight},
@@ -380,9 +385,11 @@ void MainWindow::buildControls()
 void MainWindow::applyTabOrder()
 {
     const MainParts& p = m_parts;
-    const QList<QWidget*> order = {p.txtFichierExt, p.cmdoFic, p.cmdConstruct, m_sprCreat,
-                                   p.cmdCreer,      p.txtOR,   p.cmdPlus,      p.cmdMoins,
-                                   p.txtNewName,    p.cmdLoad, m_sprValeurs,   p.txtClasse};
+    // The find field, while it is open, stands between "Construction..." and the list.
+    const QList<QWidget*> order = {p.txtFichierExt, p.cmdoFic,    p.cmdConstruct, m_find->field(),
+                                   m_sprCreat,      p.cmdCreer,   p.txtOR,        p.cmdPlus,
+                                   p.cmdMoins,      p.txtNewName, p.cmdLoad,      m_sprValeurs,
+                                   p.txtClasse};
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         QWidget::setTabOrder(order.at(i), order.at(i + 1));
 }
@@ -406,6 +413,8 @@ void MainWindow::wireEvents()
             [this](int keyCode, int shift) { sprCreat_KeyUp(m_parts, keyCode, shift); });
     connect(m_sprValeurs, &GridView::Click, this,
             [this](int col, int row) { sprValeurs_Click(m_parts, col, row); });
+    // A find moves the list's cursor as a key in the list does; the panel follows the same way.
+    connect(m_find, &FindBar::moved, this, [this] { sprCreat_KeyUp(m_parts, 0, 0); });
 }
 
 void MainWindow::Form_Load()

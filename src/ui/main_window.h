@@ -12,6 +12,7 @@
 namespace gildrake
 {
 
+class FindBar;
 class GridView;
 
 // frmMain: builds the controls in their designed state, owns the tables and the editing
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<BusyPointer> m_ownPointer;
     GridView* m_sprCreat = nullptr;
     GridView* m_sprValeurs = nullptr;
+    FindBar* m_find = nullptr;
     ClientLayout m_layout;
     int m_listSpare = 0; // height each table can give up on a small screen
     int m_slotSpare = 0;
