@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace gildrake
 {
 
@@ -225,6 +227,22 @@ void GridView::keyboardSearch(const QString& search)
         selectionModel()->setCurrentIndex(current.siblingAtColumn(m_searchColumn),
                                           QItemSelectionModel::NoUpdate);
     QTableView::keyboardSearch(search);
+}
+
+void GridView::moveCursorTo(int row)
+{
+    const int col = m_searchColumn >= 0 ? m_searchColumn : std::max(currentIndex().column(), 0);
+    const QModelIndex cell = m_model->index(row - 1, col);
+    if (!cell.isValid())
+        return;
+    selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
+    scrollTo(cell);
+}
+
+int GridView::heightShowing(int rows) const
+{
+    return 2 * frameWidth() + horizontalHeader()->sizeHint().height() +
+           rows * verticalHeader()->defaultSectionSize();
 }
 
 void GridView::keyReleaseEvent(QKeyEvent* event)

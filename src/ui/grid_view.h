@@ -26,6 +26,11 @@ public:
     // -1 searches the current cell's column, as Qt does.
     void setSearchColumn(int column) { m_searchColumn = column; }
     void keyboardSearch(const QString& search) override;
+    // Row (from 1) becomes the current and selected one, in the search column when there is
+    // one, and is scrolled into view: a move as a key would make it.
+    void moveCursorTo(int row);
+    // The height that shows the column headers and this many whole rows.
+    int heightShowing(int rows) const;
 
 signals:
     // Col and Row count from 1.

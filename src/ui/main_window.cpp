@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "client_layout.h"
 #include "code_page_menu.h"
 #include "command_button.h"
 #include "editing/automods.h"
@@ -10,6 +11,7 @@
 #include "editing/unsaved_changes.h"
 #include "editing/work_file.h"
 #include "files/work_folder.h"
+#include "find_bar.h"
 #include "gold_validator.h"
 #include "grid_model.h"
 #include "grid_view.h"
@@ -27,13 +29,20 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSessionManager>
 #include <QShowEvent>
+#include <QStyle>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
 
 namespace gildrake
 {
@@ -139,7 +148,7 @@ private:
 MainWindow::MainWindow(Dialogs* dialogs, BusyPointer* pointer, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                              Qt::WindowCloseButtonHint)
+                              Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
 {
     initResources();
     setObjectName(QStringLiteral("frmMain"));
@@ -185,20 +194,25 @@ MainWindow::MainWindow(Dialogs* dialogs, BusyPointer* pointer, QWidget* parent)
 
     buildMenu();
     buildControls();
+    addFindMenu(menuBar(), m_find);
+    for (QAction* top : menuBar()->actions())
+        if (QMenu* m = top->menu())
+            m->installEventFilter(this);
     applyTabOrder();
     installGoldValidator(m_parts);
     wireEvents();
 
-    // The client area below the menu bar is fixed; the user cannot resize the window. The
-    // bar keeps the height it has now: Windows' style would make it a pixel taller once
-    // shown, and the foot of the client area would be cut.
     setAcceptDrops(true);
     // The text boxes take drops of their own: a file goes to the window wherever it lands.
     for (QLineEdit* box : findChildren<QLineEdit*>())
         box->installEventFilter(this);
 
+    // The bar keeps the height it has now: Windows' style would make it a pixel taller once
+    // shown, and the foot of the client area would be cut.
     menuBar()->setFixedHeight(menuBar()->sizeHint().height());
-    setFixedSize(ClientWidth, ClientHeight + menuBar()->height());
+    // The designed size is the least, until a screen too small for it (showEvent).
+    centralWidget()->setMinimumSize(ClientWidth, ClientHeight);
+    resize(ClientWidth, ClientHeight + menuBar()->height());
     m_parts.txtFichierExt->setFocus();
 }
 
@@ -225,16 +239,14 @@ void MainWindow::buildMenu()
     m_parts.mnu_01_2->setObjectName(QStringLiteral("mnu_01_2"));
 
     addCodePageMenu(bar, m_parts);
-    for (QAction* top : bar->actions())
-        if (QMenu* m = top->menu())
-            m->installEventFilter(this);
 }
 
 void MainWindow::buildControls()
 {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(ClientWidth, ClientHeight);
+    client->resize(ClientWidth, ClientHeight);
+    client->installEventFilter(this);
     setCentralWidget(client);
     MainParts& p = m_parts;
 
@@ -278,6 +290,8 @@ void MainWindow::buildControls()
                             QStringLiteral("Retour à la version originale de la ligne..."),
                             twipRect(6360, 2235, 510, 285));
     p.cmdMoins->setEnabled(false);
+    m_find = new FindBar(p, m_sprCreat, client);
+    m_find->setGeometry(twipRect(2340, 1110, 4530, 345));
 
     QLabel* label21 = makeLabel(client, "Label21", QStringLiteral("Nom de votre Fichier :"),
                                 twipRect(120, 4050, 2265, 195), false);
@@ -289,6 +303,8 @@ void MainWindow::buildControls()
     p.fraRESS->setFont(uiFont(UiFont::FrameCaption));
     p.fraRESS->setGeometry(twipRect(120, 4320, 6720, 1950));
     p.fraRESS->setFocusPolicy(Qt::NoFocus);
+    QLabel* label19 = nullptr;
+    QLabel* label4 = nullptr;
     {
         QGroupBox* frame = p.fraRESS;
         m_sprValeurs = new GridView(
@@ -299,13 +315,13 @@ void MainWindow::buildControls()
         m_sprValeurs->setAccessibleName(frame->title());
         m_sprValeurs->setFont(uiFont(UiFont::Regular));
         m_sprValeurs->setGeometry(twipRect(120, 270, 6495, 1185));
-        QLabel* label19 = makeLabel(frame, "Label19", QStringLiteral("Coût en Or__________"),
-                                    twipRect(75, 1560, 1695, 270), false);
+        label19 = makeLabel(frame, "Label19", QStringLiteral("Coût en Or__________"),
+                            twipRect(75, 1560, 1695, 270), false);
         p.txtOR = makeProgramTextBox(frame, "txtOR", twipRect(1470, 1500, 1065, 285), 10);
         nameAfter(label19, p.txtOR);
         p.txtOR->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        QLabel* label4 = makeLabel(frame, "Label4", QStringLiteral("Classe__________"),
-                                   twipRect(2670, 1560, 1695, 270), false);
+        label4 = makeLabel(frame, "Label4", QStringLiteral("Classe__________"),
+                           twipRect(2670, 1560, 1695, 270), false);
         p.txtClasse = makeProgramTextBox(frame, "txtClasse", twipRect(3975, 1500, 390, 285), 1);
         nameAfter(label4, p.txtClasse);
         p.txtClasse->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -324,8 +340,8 @@ void MainWindow::buildControls()
         QRect(QPoint(tw(30), tw(6300)), foot.isNull() ? QSize(337, 49) : foot.size()));
     image->setFocusPolicy(Qt::NoFocus);
 
-    makeLabel(client, "Label20", QStringLiteral("Etape n°4 : La FIN"),
-              twipRect(5160, 6390, 1695, 255), true);
+    QLabel* label20 = makeLabel(client, "Label20", QStringLiteral("Etape n°4 : La FIN"),
+                                twipRect(5160, 6390, 1695, 255), true);
     p.cmdCreer = makeButton(client, "cmdCreer", QStringLiteral("Création du fichier"),
                             QStringLiteral("Appuyez sur ce bouton pour déclencher la création de "
                                            "votre fichier et du texte d'info..."),
@@ -335,14 +351,45 @@ void MainWindow::buildControls()
     // Text boxes stand over the ends of their labels.
     p.txtFichierExt->raise();
     p.txtNewName->raise();
+
+    // Extra width goes to the path box, the list's names and the slot table, extra height to
+    // the list and the slot table; the rest keeps its size beside its neighbours.
+    using enum Anchor;
+    const std::pair<QWidget*, Anchors> anchors[] = {
+        {p.txtFichierExt, Widens},
+        {p.cmdoFic, FollowsRight},
+        {p.cmdLoad, FollowsRight},
+        {m_find, Widens},
+        {m_sprCreat, Widens | TakesListHeight},
+        {p.cmdPlus, FollowsRight},
+        {p.cmdMoins, FollowsRight},
+        {label21, BelowList},
+        {p.txtNewName, BelowList},
+        {p.fraRESS, Widens | BelowList | TakesSlotHeight},
+        {m_sprValeurs, Widens | TakesSlotHeight},
+        {label19, BelowSlots},
+        {p.txtOR, BelowSlots},
+        {label4, BelowSlots},
+        {p.txtClasse, BelowSlots},
+        {image, BelowList | BelowSlots},
+        {label20, FollowsRight | BelowList | BelowSlots},
+        {p.cmdCreer, FollowsRight | BelowList | BelowSlots},
+    };
+    for (const auto& [control, anchor] : anchors)
+        m_layout.add(control, anchor);
+    // Each table keeps three whole rows on the smallest screen.
+    m_listSpare = std::max(m_sprCreat->height() - m_sprCreat->heightShowing(3), 0);
+    m_slotSpare = std::max(m_sprValeurs->height() - m_sprValeurs->heightShowing(3), 0);
 }
 
 void MainWindow::applyTabOrder()
 {
     const MainParts& p = m_parts;
-    const QList<QWidget*> order = {p.txtFichierExt, p.cmdoFic, p.cmdConstruct, m_sprCreat,
-                                   p.cmdCreer,      p.txtOR,   p.cmdPlus,      p.cmdMoins,
-                                   p.txtNewName,    p.cmdLoad, m_sprValeurs,   p.txtClasse};
+    // The find field, while it is open, stands between "Construction..." and the list.
+    const QList<QWidget*> order = {p.txtFichierExt, p.cmdoFic,    p.cmdConstruct, m_find->field(),
+                                   m_sprCreat,      p.cmdCreer,   p.txtOR,        p.cmdPlus,
+                                   p.cmdMoins,      p.txtNewName, p.cmdLoad,      m_sprValeurs,
+                                   p.txtClasse};
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         QWidget::setTabOrder(order.at(i), order.at(i + 1));
 }
@@ -366,6 +413,8 @@ void MainWindow::wireEvents()
             [this](int keyCode, int shift) { sprCreat_KeyUp(m_parts, keyCode, shift); });
     connect(m_sprValeurs, &GridView::Click, this,
             [this](int col, int row) { sprValeurs_Click(m_parts, col, row); });
+    // A find moves the list's cursor as a key in the list does; the panel follows the same way.
+    connect(m_find, &FindBar::moved, this, [this] { sprCreat_KeyUp(m_parts, 0, 0); });
 }
 
 void MainWindow::Form_Load()
@@ -388,9 +437,70 @@ void MainWindow::showEvent(QShowEvent* event)
 {
     if (!m_loaded && !event->spontaneous()) {
         Form_Load();
-        centreOnScreen(this);
+        fitToScreen();
+        m_fitPending = true;
     }
     QMainWindow::showEvent(event);
+}
+
+void MainWindow::fitToScreen()
+{
+    if (const QScreen* screen = this->screen())
+        fitInto(screen->availableGeometry(), frameMarginsNow());
+}
+
+int MainWindow::smallestClientHeight() const
+{
+    return ClientHeight - m_listSpare - m_slotSpare;
+}
+
+void MainWindow::fitInto(const QRect& area, const QMargins& frame)
+{
+    const int bar = menuBar()->height();
+    const int room = area.height() - frame.top() - frame.bottom() - bar;
+    const int height = std::clamp(room, smallestClientHeight(), int(ClientHeight));
+    centralWidget()->setMinimumSize(ClientWidth, height);
+    // The window's own least size follows once its layout has seen the new one.
+    layout()->activate();
+    // Centred; a window larger than the area still shows its title bar and left edge. The
+    // position is the client area's: move() would need a frame Qt may not know yet.
+    const QSize inner(ClientWidth, height + bar);
+    const QSize outer = inner.grownBy(frame);
+    const QPoint corner(area.x() + std::max((area.width() - outer.width()) / 2, 0),
+                        area.y() + std::max((area.height() - outer.height()) / 2, 0));
+    setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), inner));
+}
+
+QMargins MainWindow::frameMarginsNow() const
+{
+    const QWindow* window = windowHandle();
+    const QMargins known = window ? window->frameMargins() : QMargins();
+    if (!known.isNull()) {
+        // At a fractional scale the frame comes in whole logical pixels, rounded: one more
+        // each side keeps the true frame inside the area.
+        const qreal ratio = devicePixelRatioF();
+        return ratio == std::floor(ratio) ? known : known + QMargins(1, 1, 1, 1);
+    }
+    // Until a window manager has framed the window: a title bar as tall as the style's.
+    return QMargins(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this), 0, 0);
+}
+
+void MainWindow::layoutClient()
+{
+    const QSize size = centralWidget()->size();
+    m_layout.apply(shareExtra(size.width() - ClientWidth, size.height() - ClientHeight, m_listSpare,
+                              m_slotSpare));
+}
+
+// An X window manager frames the window only once it is mapped; by the first paint the frame
+// is known, and the fit is made again with it.
+bool MainWindow::event(QEvent* event)
+{
+    if (m_fitPending && event->type() == QEvent::Paint) {
+        m_fitPending = false;
+        QMetaObject::invokeMethod(this, &MainWindow::fitToScreen, Qt::QueuedConnection);
+    }
+    return QMainWindow::event(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -426,6 +536,10 @@ void MainWindow::dropEvent(QDropEvent* event)
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::Resize:
+        if (watched == centralWidget())
+            layoutClient();
+        break;
     case QEvent::KeyPress:
         // Esc closes a menu of the bar, yet Qt leaves the bar holding the keyboard with
         // nothing shown, where the next letter would open a menu. One Esc leaves both: the

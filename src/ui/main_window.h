@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client_layout.h"
 #include "editing/main_parts.h"
 #include "editing/work_file.h"
 
@@ -11,6 +12,7 @@
 namespace gildrake
 {
 
+class FindBar;
 class GridView;
 
 // frmMain: builds the controls in their designed state, owns the tables and the editing
@@ -38,6 +40,14 @@ public:
     // Runs once, on the first show, before the window reaches the screen.
     void Form_Load();
 
+    // The size the window opens at within a screen's available area (task bar excluded),
+    // given its frame: the designed one, or less where the area is too low for it, down to
+    // three whole rows of each table. The window stands centred in the area. The first show
+    // runs it for the window's screen; no size is kept between runs.
+    void fitInto(const QRect& area, const QMargins& frame);
+    // The client height below which the tables would show fewer than three rows each.
+    int smallestClientHeight() const;
+
     // commitDataRequest's handler (editing/work_file.h, sessionEnding).
     void commitData(SessionEnd& session);
     // The program ends without a question (editing/work_file.h, rescueBeforeTheEnd).
@@ -45,6 +55,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -56,14 +67,22 @@ private:
     void buildMenu();
     void applyTabOrder();
     void wireEvents();
+    void layoutClient();
+    void fitToScreen();
+    QMargins frameMarginsNow() const;
 
     MainParts m_parts;
     std::unique_ptr<Dialogs> m_ownDialogs;
     std::unique_ptr<BusyPointer> m_ownPointer;
     GridView* m_sprCreat = nullptr;
     GridView* m_sprValeurs = nullptr;
+    FindBar* m_find = nullptr;
+    ClientLayout m_layout;
+    int m_listSpare = 0; // height each table can give up on a small screen
+    int m_slotSpare = 0;
     QPointer<QWidget> m_titleWindow;
     bool m_loaded = false;
+    bool m_fitPending = false;
 };
 
 } // namespace gildrake

@@ -609,7 +609,20 @@ answer_box "Message Système" Return badge_refused
 window_titled "Application Auto" >/dev/null && fail "the refused badge asked its question"
 step_ok
 
-step 11 "close the window: the program ends within 2 s"
+step 11 "Ctrl+F, a text no name holds, Esc: what a screen reader hears"
+first_name >/dev/null
+HEARD=$(/usr/bin/python3 "$HERE/heard.py" ctrl+f z z z) || fail "AT-SPI could not be read"
+echo "$HEARD" >"$OUT/heard_find.txt"
+expect_eq "what a screen reader hears on Ctrl+F, z, z, z" \
+    $'focus\tRechercher un artefact\ndescription\tRechercher un artefact\tAucun nom d\'artefact ne contient ce texte' \
+    "$HEARD"
+shot nothing_found
+xdotool key Escape
+sleep 0.3
+expect_eq "the list's line after Esc" "$(echo "$NAMES_WANTED" | head -n1)" "$(copy_focused)"
+step_ok
+
+step 12 "close the window: the program ends within 2 s"
 wait_active "$MAIN" || fail "the main window lost the focus"
 CLOSE_START=$(now)
 xdotool key alt+F4

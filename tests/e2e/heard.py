@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Presses keys with xdotool and prints what a screen reader hears meanwhile over AT-SPI,
-one event a line: "focus<TAB>name" for each object that takes the focus, and
-"checked<TAB>name<TAB>1 or 0" for each box ticked or cleared.
+one event a line: "focus<TAB>name" for each object that takes the focus,
+"checked<TAB>name<TAB>1 or 0" for each box ticked or cleared, and
+"description<TAB>name<TAB>description" for each description that changes.
 
     heard.py KEY...
 """
@@ -30,6 +31,14 @@ def on_checked(event):
     heard.append(f"checked\t{name_of(event.source)}\t{event.detail1}")
 
 
+def on_description(event):
+    try:
+        description = event.source.description
+    except Exception:
+        description = "(gone)"
+    heard.append(f"description\t{name_of(event.source)}\t{description}")
+
+
 def press():
     subprocess.run(["xdotool", "key", *sys.argv[1:]], check=True)
     return False
@@ -42,6 +51,7 @@ def stop():
 
 pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
 pyatspi.Registry.registerEventListener(on_checked, "object:state-changed:checked")
+pyatspi.Registry.registerEventListener(on_description, "object:property-change:accessible-description")
 # Time for the registration to reach the program, then for its events to come.
 GLib.timeout_add(500, press)
 GLib.timeout_add(2000, stop)

@@ -86,9 +86,11 @@ poll "$wait_s" sh -c "! xdotool search --all --onlyvisible --pid $app_pid --name
     fail "the title window is still on the screen"
 [ "$(visible_windows | wc -l)" -eq 1 ] || fail "more than the main window is shown: $(visible_windows)"
 
-step="main window fixed and centred"
-xprop -id "$main" _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE &&
-    fail "the main window can be maximised"
+step="main window at its designed size, centred, and free to grow"
+actions=$(xprop -id "$main" _NET_WM_ALLOWED_ACTIONS)
+for action in MAXIMIZE_HORZ MAXIMIZE_VERT RESIZE; do
+    grep -q "_NET_WM_ACTION_$action" <<<"$actions" || fail "the main window lacks $action: $actions"
+done
 geometry=$(xwininfo -id "$main")
 width=$(echo "$geometry" | awk '/Width:/ {print $2}')
 height=$(echo "$geometry" | awk '/Height:/ {print $2}')

@@ -70,9 +70,10 @@ void CodePageChoiceTest::menu()
     WindowHarness e;
     QMenuBar* bar = e.window->menuBar();
     const QList<QAction*> menus = bar->actions();
-    QCOMPARE(menus.size(), 2);
+    QCOMPARE(menus.size(), 3);
     QCOMPARE(menus[0]->text(), QStringLiteral("&Les AutoMods"));
     QCOMPARE(menus[1]->text(), QStringLiteral("&Encodage"));
+    QCOMPARE(menus[2]->text(), QStringLiteral("É&dition"));
     QCOMPARE(menus[1], e.parts().mnu_02);
     QVERIFY(menus[1]->isEnabled());
 

@@ -366,6 +366,7 @@ void GesturesTest::oneEscapeLeavesTheMenuBar_data()
     for (const char* control : {"sprCreat", "txtNewName"}) {
         QTest::addRow("%s, Alt+E", control) << control << int(Qt::Key_E);
         QTest::addRow("%s, Alt+L", control) << control << int(Qt::Key_L);
+        QTest::addRow("%s, Alt+D", control) << control << int(Qt::Key_D);
     }
 }
 

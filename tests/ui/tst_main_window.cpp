@@ -29,6 +29,11 @@ private slots:
 
     void geometry_data();
     void geometry();
+    void grownWindow_data();
+    void grownWindow();
+    void fitsTheScreen_data();
+    void fitsTheScreen();
+    void fitsNoLowerThanThreeRows();
     void captions_data();
     void captions();
     void captionsFitTheirBoxes();
@@ -49,6 +54,10 @@ private slots:
 
 private:
     QWidget* control(const QString& name) const;
+    // A list and a slot table longer than any window shows, the panel shown.
+    void fillTables();
+    // Where a control stands in the client area.
+    QRect inClient(const QWidget* c) const;
 
     std::unique_ptr<testing::WindowHarness> m_harness;
     MainWindow* m_window = nullptr;
@@ -116,6 +125,214 @@ void MainWindowTest::geometry()
     QWidget* c = control(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(c);
     QCOMPARE(c->geometry(), QRect(x / 15, y / 15, w / 15, h / 15));
+}
+
+void MainWindowTest::fillTables()
+{
+    MainParts& p = m_window->parts();
+    p.sprCreat.setRowCount(60);
+    for (int r = 1; r <= 60; ++r)
+        p.sprCreat.setText(r, 2, QStringLiteral("Artefact %1").arg(r));
+    p.sprValeurs.setRowCount(18);
+    for (int j = 1; j <= 18; ++j) {
+        p.sprValeurs.makeCheckBox(j, 1, QStringLiteral("Autorisation"), 0);
+        p.sprValeurs.setText(j, 2, QStringLiteral("Emplacement %1").arg(j));
+    }
+    p.fraRESS->show();
+}
+
+QRect MainWindowTest::inClient(const QWidget* c) const
+{
+    return QRect(c->mapTo(m_window->centralWidget(), QPoint(0, 0)), c->size());
+}
+
+namespace
+{
+
+// The rows a grid shows whole.
+int wholeRows(const QTableView* view)
+{
+    int rows = 0;
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        if (view->viewport()->rect().contains(view->visualRect(view->model()->index(r, 0))))
+            ++rows;
+    return rows;
+}
+
+const QStringList EveryControl{
+    "Label1",  "txtFichierExt", "cmdoFic",  "cmdLoad",  "Label2",  "cmdConstruct",
+    "Label3",  "sprCreat",      "cmdPlus",  "cmdMoins", "Label21", "txtNewName",
+    "fraRESS", "sprValeurs",    "Label19",  "txtOR",    "Label4",  "txtClasse",
+    "Image1",  "Label20",       "cmdCreer",
+};
+
+} // namespace
+
+// Enlarged by its border to 1280 × 1000: the list and the slot table take the height, the
+// path box, the list and the slot table the width; every other control keeps its size and
+// stays beside its neighbours: "C+" and "C-" beside the list, the name box under it, the
+// picture in the lower left corner, "Création du fichier" in the lower right one.
+void MainWindowTest::grownWindow_data()
+{
+    QTest::addColumn<bool>("right");   // moves right by the extra width
+    QTest::addColumn<bool>("wider");   // grows by it
+    QTest::addColumn<QString>("down"); // moves down by the list's extra height, or both's
+    QTest::addColumn<QString>("taller");
+    auto row = [](const char* name, bool right, bool wider, const char* down, const char* taller) {
+        QTest::newRow(name) << right << wider << QString::fromLatin1(down)
+                            << QString::fromLatin1(taller);
+    };
+    row("Label1", false, false, "", "");
+    row("txtFichierExt", false, true, "", "");
+    row("cmdoFic", true, false, "", "");
+    row("cmdLoad", true, false, "", "");
+    row("Label2", false, false, "", "");
+    row("cmdConstruct", false, false, "", "");
+    row("Label3", false, false, "", "");
+    row("sprCreat", false, true, "", "list");
+    row("cmdPlus", true, false, "", "");
+    row("cmdMoins", true, false, "", "");
+    row("Label21", false, false, "list", "");
+    row("txtNewName", false, false, "list", "");
+    row("fraRESS", false, true, "list", "slots");
+    row("sprValeurs", false, true, "list", "slots");
+    row("Label19", false, false, "list+slots", "");
+    row("txtOR", false, false, "list+slots", "");
+    row("Label4", false, false, "list+slots", "");
+    row("txtClasse", false, false, "list+slots", "");
+    row("Image1", false, false, "list+slots", "");
+    row("Label20", true, false, "list+slots", "");
+    row("cmdCreer", true, false, "list+slots", "");
+}
+
+void MainWindowTest::grownWindow()
+{
+    QFETCH(bool, right);
+    QFETCH(bool, wider);
+    QFETCH(QString, down);
+    QFETCH(QString, taller);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    fillTables();
+    QWidget* c = control(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(c);
+    auto* list = m_window->findChild<QTableView*>("sprCreat");
+    auto* slotTable = m_window->findChild<QTableView*>("sprValeurs");
+    const QRect designed = inClient(c);
+    const int listRows = wholeRows(list);
+    const int listHeight = list->height(), slotHeight = slotTable->height();
+
+    m_window->resize(1280, 1000);
+    QTRY_COMPARE(m_window->size(), QSize(1280, 1000));
+    const QSize client = m_window->centralWidget()->size();
+    const int extraWidth = client.width() - 459, extraHeight = client.height() - 470;
+    QCOMPARE(extraWidth, 1280 - 459);
+    const int listExtra = list->height() - listHeight, slotExtra = slotTable->height() - slotHeight;
+    // Half the height each.
+    QCOMPARE(listExtra + slotExtra, extraHeight);
+    QVERIFY2(qAbs(listExtra - slotExtra) <= 1, qPrintable(QString::number(listExtra)));
+    QVERIFY2(wholeRows(list) >= 2 * listRows, qPrintable(QString::number(wholeRows(list))));
+    QCOMPARE(wholeRows(slotTable), 18);
+
+    QRect expected = designed;
+    if (right)
+        expected.translate(extraWidth, 0);
+    if (wider)
+        expected.setWidth(expected.width() + extraWidth);
+    if (down.contains("list"))
+        expected.translate(0, listExtra);
+    if (down.contains("slots"))
+        expected.translate(0, slotExtra);
+    if (taller == "list")
+        expected.setHeight(expected.height() + listExtra);
+    if (taller == "slots")
+        expected.setHeight(expected.height() + slotExtra);
+    QCOMPARE(inClient(c), expected);
+
+    // Back to the designed size, back to the designed place.
+    m_window->resize(459, 470 + m_window->menuBar()->height());
+    QTRY_COMPARE(m_window->centralWidget()->size(), QSize(459, 470));
+    QCOMPARE(inClient(c), designed);
+}
+
+// At 96, 120, 144 and 192 dpi, as Qt gives the screen and the window manager's frame in
+// device-independent pixels: a 1366 × 768 screen less a 48-pixel task bar, and a
+// 2560 × 1440 one. Where the designed height does not fit, the window opens fitted to the
+// area, the tables giving up rows, and every control stays on screen.
+void MainWindowTest::fitsTheScreen_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<bool>("designed"); // the designed client size
+    QTest::newRow("96 dpi, 1366 x 768") << QRect(0, 0, 1366, 720) << QMargins(1, 20, 1, 5) << true;
+    QTest::newRow("120 dpi, 1366 x 768") << QRect(0, 0, 1093, 576) << QMargins(2, 17, 2, 5) << true;
+    QTest::newRow("144 dpi, 1366 x 768") << QRect(0, 0, 911, 480) << QMargins(2, 14, 2, 4) << false;
+    QTest::newRow("144 dpi, 1366 x 768, the task bar on top")
+        << QRect(0, 32, 911, 480) << QMargins(2, 14, 2, 4) << false;
+    QTest::newRow("192 dpi, 2560 x 1440")
+        << QRect(0, 0, 1280, 696) << QMargins(1, 10, 1, 3) << true;
+    QTest::newRow("a second screen to the right")
+        << QRect(1366, 0, 911, 480) << QMargins(2, 14, 2, 4) << false;
+}
+
+void MainWindowTest::fitsTheScreen()
+{
+    QFETCH(QRect, area);
+    QFETCH(QMargins, frame);
+    QFETCH(bool, designed);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QCoreApplication::processEvents(); // the window's own fit, once it is framed
+    fillTables();
+
+    m_window->fitInto(area, frame);
+    const QRect outer = m_window->geometry().marginsAdded(frame);
+    QTRY_VERIFY2(area.contains(outer), qPrintable(QStringLiteral("%1,%2 %3 x %4")
+                                                      .arg(outer.x())
+                                                      .arg(outer.y())
+                                                      .arg(outer.width())
+                                                      .arg(outer.height())));
+    // Centred.
+    QVERIFY(qAbs(outer.center().x() - area.center().x()) <= 1);
+    QVERIFY(qAbs(outer.center().y() - area.center().y()) <= 1);
+    const QSize client = m_window->centralWidget()->size();
+    QCOMPARE(client.width(), 459);
+    if (designed)
+        QCOMPARE(client.height(), 470);
+    else
+        QCOMPARE(outer.height(), area.height());
+    // The player may enlarge it, and shrink it back to this size only.
+    QCOMPARE(m_window->minimumSize(), m_window->size());
+
+    const QRect clientRect(QPoint(0, 0), client);
+    for (const QString& name : EveryControl) {
+        QWidget* c = control(name);
+        QVERIFY2(clientRect.contains(inClient(c)), qPrintable(name));
+    }
+    for (const char* grid : {"sprCreat", "sprValeurs"})
+        QVERIFY2(wholeRows(m_window->findChild<QTableView*>(grid)) >= 3, grid);
+    if (designed)
+        QCOMPARE(inClient(control("cmdCreer")), QRect(344, 442, 113, 27));
+}
+
+// A screen too low for even three rows of each table: the window keeps them, and its title
+// bar and left edge stay on the screen so that it can be moved.
+void MainWindowTest::fitsNoLowerThanThreeRows()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QCoreApplication::processEvents();
+    fillTables();
+    const QRect area(0, 0, 800, 300);
+    const QMargins frame(1, 20, 1, 5);
+    m_window->fitInto(area, frame);
+    QTRY_COMPARE(m_window->centralWidget()->height(), m_window->smallestClientHeight());
+    QVERIFY(m_window->smallestClientHeight() < 470);
+    const QRect outer = m_window->geometry().marginsAdded(frame);
+    QCOMPARE(outer.top(), area.top());
+    QVERIFY(qAbs(outer.center().x() - area.center().x()) <= 1);
+    for (const char* grid : {"sprCreat", "sprValeurs"})
+        QCOMPARE(wholeRows(m_window->findChild<QTableView*>(grid)), 3);
 }
 
 void MainWindowTest::captions_data()
@@ -312,9 +529,12 @@ void MainWindowTest::windowAfterLoad()
     QCOMPARE(m_window->windowTitle(), designed + QStringLiteral(" v1.1"));
 
     QCOMPARE(m_window->centralWidget()->size(), QSize(459, 470));
-    QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
     QCOMPARE(m_window->height() - m_window->menuBar()->height(), 470);
-    QVERIFY(!(m_window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    // The designed size is the least the window takes on a screen that holds it; a player
+    // may enlarge it or maximise it.
+    QCOMPARE(m_window->minimumSize(), m_window->size());
+    QCOMPARE(m_window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    QVERIFY(m_window->windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(m_window->windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(m_window->windowFlags() & Qt::WindowCloseButtonHint);
     QVERIFY(!m_window->windowIcon().isNull());
