@@ -9,11 +9,25 @@
 namespace gildrake::codec
 {
 
-// What the bytes of a file say about their encoding.
-enum class ByteClass { Ascii, ValidUtf8, Other };
-ByteClass classify(const char* data, qsizetype size);
-
 bool isAscii(const char* data, qsizetype size);
+
+// What the non-ASCII bytes of a text hold of UTF-8. The counts of two pieces add up to those
+// of the whole when no well-formed sequence is cut between them.
+struct Utf8Count {
+    qint64 sequences = 0;   // well-formed multi-byte sequences
+    qint64 inSequences = 0; // the bytes inside them
+    qint64 nonAscii = 0;    // every byte from 0x80 up
+    Utf8Count& operator+=(const Utf8Count& other)
+    {
+        sequences += other.sequences;
+        inSequences += other.inSequences;
+        nonAscii += other.nonAscii;
+        return *this;
+    }
+};
+Utf8Count countUtf8(const char* data, qsizetype size);
+// The bytes from 0x80 up alone, at several times the speed.
+qint64 countNonAscii(const char* data, qsizetype size);
 
 // Every byte string decodes and encodes back unchanged in every page: a byte a single-byte
 // page leaves without a character reads as the character of the same number (U+0081 for 0x81
