@@ -2,6 +2,8 @@
 
 #include "code_page_tables.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -85,6 +87,9 @@ bool isEscape(char16_t u)
 {
     return u >= EscapeBase + 0x80 && u <= EscapeBase + 0xFF;
 }
+
+// The units past a cut that tell whether a grapheme ends there: the code point that follows.
+constexpr qsizetype CutLookahead = 2;
 
 // The length of the strict UTF-8 sequence at p (no overlong forms, no surrogates, nothing
 // past U+10FFFF), or 0 when the byte there starts none.
@@ -414,19 +419,23 @@ QString prefix(const QString& s, qsizetype maxChars, bool* more)
     *more = s.size() > maxChars;
     if (!*more)
         return s;
-    qsizetype n = maxChars;
-    if (n > 0 && s[n - 1].isHighSurrogate() && s[n].isLowSurrogate())
-        --n;
-    return s.left(n);
+    // Whether a grapheme ends at maxChars depends on what comes before and on the code point
+    // there alone, so no more of a long text is looked at.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, s.constData(),
+                                  std::min(s.size(), maxChars + CutLookahead));
+    graphemes.setPosition(maxChars);
+    if (graphemes.isAtBoundary())
+        return s.left(maxChars);
+    return s.left(std::max<qsizetype>(graphemes.toPreviousBoundary(), 0));
 }
 
 QString decodePrefix(CodePage page, const char* data, qsizetype size, qsizetype maxChars,
                      bool* more)
 {
     // A single-byte page gives a unit a byte; UTF-8 at least one unit per four bytes, so a
-    // sequence cut at the end of what is read only spoils units past maxChars.
-    const qsizetype readable =
-        page == CodePage::Utf8 || isUtf16(page) ? 4 * maxChars + 3 : maxChars;
+    // sequence cut at the end of what is read only spoils units past those prefix() looks at.
+    const qsizetype units = maxChars + CutLookahead;
+    const qsizetype readable = page == CodePage::Utf8 || isUtf16(page) ? 4 * units + 3 : units;
     const qsizetype taken = std::min(size, readable);
     const QString decoded = prefix(decode(page, data, taken), maxChars, more);
     *more = *more || taken < size;

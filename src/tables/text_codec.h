@@ -34,11 +34,12 @@ qint64 countNonAscii(const char* data, qsizetype size);
 // in Windows-1252); a byte that is no part of valid UTF-8 reads as the lone surrogate
 // U+DC00 + byte (U+DCE9 for a stray 0xE9). In UTF-8 a leading U+FEFF stays text.
 QString decode(CodePage page, const char* data, qsizetype size);
-// The first units of what decode() gives, at most maxChars of them and never half a pair,
-// decoding no more of the bytes than that takes; `more` tells whether anything was left.
+// The first units of what decode() gives, at most maxChars of them and cut between two
+// graphemes (a letter keeps its combining marks, a pair stays whole), decoding no more of the
+// bytes than that takes; `more` tells whether anything was left.
 QString decodePrefix(CodePage page, const char* data, qsizetype size, qsizetype maxChars,
                      bool* more);
-// The same of a text.
+// The same of a text, looking at no more of it than the units past maxChars that tell.
 QString prefix(const QString& s, qsizetype maxChars, bool* more);
 // Whether the page holds every character of s (for UTF-8: every surrogate is paired, or
 // stands for a byte as decode() gives it).
