@@ -3,6 +3,7 @@
 #include "tables/grid.h"
 #include "tables/tab_file_reader.h"
 #include "tables/table_save.h"
+#include "tables/text_codec.h"
 
 #include <QBuffer>
 
@@ -23,7 +24,8 @@ namespace
     std::abort();
 }
 
-void checkReadsBack(const Grid& g, const char* what)
+// pageFound: read without a page given, so that the writer checks how its bytes read again.
+void checkReadsBack(const Grid& g, const char* what, bool pageFound)
 {
     QByteArray out;
     if (!tableBytes(g, &out).ok())
@@ -39,6 +41,13 @@ void checkReadsBack(const Grid& g, const char* what)
             if (back.text(r, c) != g.text(r, c))
                 failure(what, r, c);
         }
+    }
+    // Found again, the page is UTF-8 when it was (ASCII reads alike in every page).
+    if (pageFound && !gildrake::codec::isAscii(out.constData(), out.size())) {
+        Grid found;
+        found.loadBytes(out);
+        if ((found.codePage() == CodePage::Utf8) != (g.codePage() == CodePage::Utf8))
+            failure("saved table found in another encoding");
     }
 }
 
@@ -102,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (back.columnCount() != g.columnCount())
             failure("column count changed");
     }
-    checkReadsBack(g, "unedited table");
+    checkReadsBack(g, "unedited table", !page);
 
     // The same texts as edited cells, moved around: the writer's other path.
     Grid edited(g);
@@ -116,6 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (size % 3 == 1)
         edited.setRowCount(rows + 1);
-    checkReadsBack(edited, "edited table");
+    checkReadsBack(edited, "edited table", !page);
     return 0;
 }

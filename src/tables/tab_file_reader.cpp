@@ -559,20 +559,46 @@ Utf16Mark utf16Mark(const char* d, qsizetype n)
 namespace
 {
 
+// readsAsUtf8() of the bytes, counted a block at a time. Once a stray byte is seen, the count
+// of all the non-ASCII bytes tells when the rest, even all inside sequences, could no longer
+// make the share: a table in a single-byte page is known from its first stretch.
+bool bytesReadAsUtf8(const char* d, qsizetype n, bool* ascii)
+{
+    constexpr qsizetype Block = 64 * 1024;
+    codec::Utf8Count seen;
+    qint64 nonAscii = -1; // of all the bytes, once counted
+    for (qsizetype from = 0; from < n;) {
+        // A block ends before an ASCII byte, so no sequence is cut between two.
+        qsizetype to = std::min(n, from + Block);
+        while (to < n && static_cast<unsigned char>(d[to]) >= 0x80)
+            ++to;
+        seen += codec::countUtf8(d + from, to - from);
+        from = to;
+        if (seen.inSequences == seen.nonAscii)
+            continue;
+        if (nonAscii < 0)
+            nonAscii = seen.nonAscii + codec::countNonAscii(d + from, n - from);
+        const qint64 unseen = nonAscii - seen.nonAscii;
+        if (!readsAsUtf8({seen.sequences + unseen / 2, seen.inSequences + unseen, nonAscii})) {
+            *ascii = false;
+            return false;
+        }
+    }
+    *ascii = seen.nonAscii == 0;
+    return readsAsUtf8(seen);
+}
+
 CodePage pageOf(const char* d, qsizetype start, qsizetype n, bool bom)
 {
     if (bom)
         return CodePage::Utf8;
-    switch (codec::classify(d + start, n - start)) {
-    case codec::ByteClass::Ascii:
-        break;
-    case codec::ByteClass::ValidUtf8:
+    bool ascii = false;
+    if (bytesReadAsUtf8(d + start, n - start, &ascii))
         return CodePage::Utf8;
-    case codec::ByteClass::Other:
-        return detectSingleBytePage(
-            nonAsciiFields(QByteArrayView(d + start, n - start), MaxDetectionSample));
-    }
-    return CodePage::Windows1252;
+    if (ascii)
+        return CodePage::Windows1252;
+    return detectSingleBytePage(
+        nonAsciiFields(QByteArrayView(d + start, n - start), MaxDetectionSample));
 }
 
 FileResult refusal(FileError kind, const QString& text)
@@ -581,6 +607,15 @@ FileResult refusal(FileError kind, const QString& text)
 }
 
 } // namespace
+
+bool readsAsUtf8(const codec::Utf8Count& count)
+{
+    if (count.nonAscii == 0)
+        return false;
+    return count.inSequences == count.nonAscii ||
+           (count.sequences >= MinUtf8Sequences &&
+            100 * count.inSequences >= MinUtf8Percent * count.nonAscii);
+}
 
 qint64 tableBudget(qint64 fileSize)
 {

@@ -89,8 +89,8 @@ public:
         m_held = m_size = 0;
         m_head.clear();
         m_headDecided = m_form.bom; // with a BOM the start says nothing more
-        m_byteClass = codec::ByteClass::Ascii;
-        m_checkClass = false;
+        m_utf8 = {};
+        m_checkUtf8 = false;
         m_refusal = {};
         if (restart && !m_sink.restart())
             return fail({FileError::Unwritable, QString()});
@@ -131,12 +131,12 @@ public:
             decideHead();
         if (!m_refusal.ok())
             return m_refusal;
-        if (m_checkClass && m_form.page == CodePage::Utf8 && m_byteClass == codec::ByteClass::Other)
+        const bool readsAsUtf8 = gildrake::readsAsUtf8(m_utf8);
+        if (m_checkUtf8 && m_form.page == CodePage::Utf8 && !readsAsUtf8 && m_utf8.nonAscii > 0)
             return refused(FileError::WouldReadOtherwise,
-                           QStringLiteral("un de ses octets n'est pas de l'UTF-8 et le fichier "
-                                          "serait relu dans un autre encodage."));
-        if (m_checkClass && m_form.page != CodePage::Utf8 &&
-            m_byteClass == codec::ByteClass::ValidUtf8)
+                           QStringLiteral("trop de ses octets ne sont pas de l'UTF-8 et le "
+                                          "fichier serait relu dans un autre encodage."));
+        if (m_checkUtf8 && m_form.page != CodePage::Utf8 && readsAsUtf8)
             return refused(FileError::WouldReadOtherwise,
                            QStringLiteral("ses caractères accentués seraient relus comme de "
                                           "l'UTF-8 et non comme du %1.")
@@ -170,8 +170,9 @@ private:
                 if (!passOn(QByteArrayView(Bom, 3)))
                     return false;
             } else {
-                // A byte that is no UTF-8 makes a table without a BOM read in another page.
-                m_checkClass = !m_form.pageByHand;
+                // Too many bytes that are no UTF-8 make a table without a BOM read in another
+                // page.
+                m_checkUtf8 = !m_form.pageByHand;
             }
         } else {
             if (likeUtf16)
@@ -186,7 +187,7 @@ private:
                                                    "et le fichier serait relu autrement qu'en %1.")
                                         .arg(codePageName(m_form.page))));
             // A page the player chose reads these bytes again when chosen again.
-            m_checkClass = !m_form.pageByHand;
+            m_checkUtf8 = !m_form.pageByHand;
         }
         const QByteArray head = std::move(m_head);
         m_head.clear();
@@ -202,11 +203,8 @@ private:
             const qsizetype n = characterCut(bytes, wide ? PieceSize / 2 : PieceSize);
             const QByteArrayView piece = bytes.first(n);
             bytes = bytes.sliced(n);
-            if (m_checkClass && m_byteClass != codec::ByteClass::Other) {
-                const codec::ByteClass c = codec::classify(piece.data(), piece.size());
-                if (c != codec::ByteClass::Ascii)
-                    m_byteClass = c;
-            }
+            if (m_checkUtf8)
+                m_utf8 += codec::countUtf8(piece.data(), piece.size());
             if (!wide) {
                 if (!passOn(piece))
                     return false;
@@ -241,8 +239,8 @@ private:
     qint64 m_size = 0; // the bytes handed to the sink
     QByteArray m_head;
     bool m_headDecided = false;
-    bool m_checkClass = false;
-    codec::ByteClass m_byteClass = codec::ByteClass::Ascii;
+    bool m_checkUtf8 = false; // whether what the bytes hold of UTF-8 can change their page
+    codec::Utf8Count m_utf8;
     QByteArray m_wide;
     FileResult m_refusal;
 };

@@ -2,10 +2,16 @@
 
 #include "code_page_tables.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace gildrake::codec
 {
@@ -82,6 +88,9 @@ bool isEscape(char16_t u)
     return u >= EscapeBase + 0x80 && u <= EscapeBase + 0xFF;
 }
 
+// The units past a cut that tell whether a grapheme ends there: the code point that follows.
+constexpr qsizetype CutLookahead = 2;
+
 // The length of the strict UTF-8 sequence at p (no overlong forms, no surrogates, nothing
 // past U+10FFFF), or 0 when the byte there starts none.
 int sequenceLength(const unsigned char* p, qsizetype left)
@@ -133,6 +142,88 @@ char32_t codePoint(const unsigned char* p, int length)
     }
 }
 
+bool isAsciiWord(const char* p)
+{
+    quint64 word;
+    std::memcpy(&word, p, 8);
+    return !(word & 0x8080808080808080ull);
+}
+
+// The non-ASCII byte at p, and the well-formed sequence it starts, if any. Counted by position
+// alone: a lead byte is never inside another sequence, so any scan reaches every lead that
+// starts one, and no two sequences share a byte.
+void countAt(const unsigned char* p, qsizetype left, Utf8Count& count)
+{
+    if (p[0] < 0x80)
+        return;
+    ++count.nonAscii;
+    const int length = sequenceLength(p, left);
+    if (length > 1) {
+        ++count.sequences;
+        count.inSequences += length;
+    }
+}
+
+#ifdef __SSE2__
+// Bytes compare as signed: continuation bytes 0x80-0xBF are -128 to -65, leads 0xC2-0xF4 -62
+// to -12.
+inline __m128i loadAt(const char* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline __m128i below(__m128i v, int bound)
+{
+    return _mm_cmplt_epi8(v, _mm_set1_epi8(char(bound)));
+}
+inline __m128i above(__m128i v, int bound)
+{
+    return _mm_cmpgt_epi8(v, _mm_set1_epi8(char(bound)));
+}
+inline __m128i equal(__m128i v, int byte)
+{
+    return _mm_cmpeq_epi8(v, _mm_set1_epi8(char(byte)));
+}
+inline __m128i continuation(__m128i v)
+{
+    return below(v, -64);
+}
+
+// The sequences that start at the sixteen positions of `lead`, `next` the bytes one further,
+// added into byte lanes: a true comparison is -1, subtracted to count one. Reads three bytes
+// past the sixteen.
+inline void countSequencesSse2(const char* p, __m128i lead, __m128i next, __m128i& sequences,
+                               __m128i& inSequences)
+{
+    const __m128i c1 = continuation(next);
+    const __m128i c2 = continuation(loadAt(p + 2));
+    const __m128i c3 = continuation(loadAt(p + 3));
+    const __m128i two = _mm_and_si128(above(lead, -63), below(lead, -32));   // C2-DF
+    const __m128i three = _mm_and_si128(above(lead, -33), below(lead, -16)); // E0-EF
+    const __m128i four = _mm_and_si128(above(lead, -17), below(lead, -11));  // F0-F4
+    // Overlong forms, surrogates and code points past U+10FFFF, told by their second byte.
+    const __m128i excluded =
+        _mm_or_si128(_mm_or_si128(_mm_and_si128(equal(lead, 0xE0), below(next, -96)),    // E0 80-9F
+                                  _mm_and_si128(equal(lead, 0xED), above(next, -97))),   // ED A0-BF
+                     _mm_or_si128(_mm_and_si128(equal(lead, 0xF0), below(next, -112)),   // F0 80-8F
+                                  _mm_and_si128(equal(lead, 0xF4), above(next, -113)))); // F4 90-BF
+    const __m128i c12 = _mm_andnot_si128(excluded, _mm_and_si128(c1, c2));
+    const __m128i in2 = _mm_and_si128(two, c1);
+    const __m128i in3 = _mm_and_si128(three, c12);
+    const __m128i in4 = _mm_and_si128(four, _mm_and_si128(c12, c3));
+    sequences = _mm_sub_epi8(sequences, _mm_or_si128(in2, _mm_or_si128(in3, in4)));
+    inSequences =
+        _mm_add_epi8(inSequences, _mm_or_si128(_mm_and_si128(in2, _mm_set1_epi8(2)),
+                                               _mm_or_si128(_mm_and_si128(in3, _mm_set1_epi8(3)),
+                                                            _mm_and_si128(in4, _mm_set1_epi8(4)))));
+}
+
+qint64 laneSum(__m128i lanes)
+{
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+}
+#endif
+
 QString decodeUtf8WithEscapes(const char* data, qsizetype size)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(data);
@@ -160,7 +251,7 @@ QString decodeUtf8WithEscapes(const char* data, qsizetype size)
 
 QString decodeUtf8(const char* data, qsizetype size)
 {
-    if (classify(data, size) == ByteClass::Other)
+    if (const Utf8Count count = countUtf8(data, size); count.inSequences < count.nonAscii)
         return decodeUtf8WithEscapes(data, size);
     // fromUtf8() drops a leading U+FEFF; in a cell it is text, and it stays.
     qsizetype boms = 0;
@@ -230,9 +321,7 @@ bool isAscii(const char* data, qsizetype size)
 {
     qsizetype i = 0;
     for (; i + 8 <= size; i += 8) {
-        quint64 word;
-        std::memcpy(&word, data + i, 8);
-        if (word & 0x8080808080808080ull)
+        if (!isAsciiWord(data + i))
             return false;
     }
     for (; i < size; ++i) {
@@ -242,31 +331,71 @@ bool isAscii(const char* data, qsizetype size)
     return true;
 }
 
-ByteClass classify(const char* data, qsizetype size)
+Utf8Count countUtf8(const char* data, qsizetype size)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(data);
-    bool ascii = true;
+    Utf8Count count;
     qsizetype i = 0;
-    while (i < size) {
-        if (i + 8 <= size) {
-            quint64 word;
-            std::memcpy(&word, p + i, 8);
-            if (!(word & 0x8080808080808080ull)) {
-                i += 8;
-                continue;
+#ifdef __SSE2__
+    // 64 bytes at a time: passed over when all ASCII, only their non-ASCII bytes counted when
+    // no lead byte is followed by a continuation byte (text in a single-byte page). The lanes
+    // are summed before they could overflow (at most 4 a block, 60 blocks).
+    constexpr qsizetype Group = 64;
+    while (i + Group + 3 <= size) {
+        __m128i sequences = _mm_setzero_si128(), inSequences = sequences, nonAscii = sequences;
+        for (int g = 0; g < 15 && i + Group + 3 <= size; ++g, i += Group) {
+            __m128i leads[4], nexts[4];
+            __m128i any = _mm_setzero_si128(), candidates = any;
+            for (int b = 0; b < 4; ++b) {
+                leads[b] = loadAt(data + i + 16 * b);
+                any = _mm_or_si128(any, leads[b]);
             }
+            if (_mm_movemask_epi8(any) == 0)
+                continue;
+            for (int b = 0; b < 4; ++b) {
+                nexts[b] = loadAt(data + i + 16 * b + 1);
+                nonAscii = _mm_sub_epi8(nonAscii, below(leads[b], 0));
+                candidates = _mm_or_si128(
+                    candidates,
+                    _mm_and_si128(_mm_and_si128(above(leads[b], -63), below(leads[b], -11)),
+                                  continuation(nexts[b])));
+            }
+            if (_mm_movemask_epi8(candidates) == 0)
+                continue;
+            for (int b = 0; b < 4; ++b)
+                countSequencesSse2(data + i + 16 * b, leads[b], nexts[b], sequences, inSequences);
         }
-        if (p[i] < 0x80) {
-            ++i;
+        count.sequences += laneSum(sequences);
+        count.inSequences += laneSum(inSequences);
+        count.nonAscii += laneSum(nonAscii);
+    }
+#endif
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    while (i < size) {
+        if (i + 8 <= size && isAsciiWord(data + i)) {
+            i += 8;
             continue;
         }
-        ascii = false;
-        const int length = sequenceLength(p + i, size - i);
-        if (length == 0)
-            return ByteClass::Other;
-        i += length;
+        countAt(p + i, size - i, count);
+        ++i;
     }
-    return ascii ? ByteClass::Ascii : ByteClass::ValidUtf8;
+    return count;
+}
+
+qint64 countNonAscii(const char* data, qsizetype size)
+{
+    qint64 count = 0;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    while (i + 16 <= size) {
+        __m128i lanes = _mm_setzero_si128();
+        for (int k = 0; k < 255 && i + 16 <= size; ++k, i += 16)
+            lanes = _mm_sub_epi8(lanes, below(loadAt(data + i), 0));
+        count += laneSum(lanes);
+    }
+#endif
+    for (; i < size; ++i)
+        count += static_cast<unsigned char>(data[i]) >= 0x80;
+    return count;
 }
 
 QString decode(CodePage page, const char* data, qsizetype size)
@@ -290,19 +419,23 @@ QString prefix(const QString& s, qsizetype maxChars, bool* more)
     *more = s.size() > maxChars;
     if (!*more)
         return s;
-    qsizetype n = maxChars;
-    if (n > 0 && s[n - 1].isHighSurrogate() && s[n].isLowSurrogate())
-        --n;
-    return s.left(n);
+    // Whether a grapheme ends at maxChars depends on what comes before and on the code point
+    // there alone, so no more of a long text is looked at.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, s.constData(),
+                                  std::min(s.size(), maxChars + CutLookahead));
+    graphemes.setPosition(maxChars);
+    if (graphemes.isAtBoundary())
+        return s.left(maxChars);
+    return s.left(std::max<qsizetype>(graphemes.toPreviousBoundary(), 0));
 }
 
 QString decodePrefix(CodePage page, const char* data, qsizetype size, qsizetype maxChars,
                      bool* more)
 {
     // A single-byte page gives a unit a byte; UTF-8 at least one unit per four bytes, so a
-    // sequence cut at the end of what is read only spoils units past maxChars.
-    const qsizetype readable =
-        page == CodePage::Utf8 || isUtf16(page) ? 4 * maxChars + 3 : maxChars;
+    // sequence cut at the end of what is read only spoils units past those prefix() looks at.
+    const qsizetype units = maxChars + CutLookahead;
+    const qsizetype readable = page == CodePage::Utf8 || isUtf16(page) ? 4 * units + 3 : units;
     const qsizetype taken = std::min(size, readable);
     const QString decoded = prefix(decode(page, data, taken), maxChars, more);
     *more = *more || taken < size;

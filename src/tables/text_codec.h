@@ -9,22 +9,37 @@
 namespace gildrake::codec
 {
 
-// What the bytes of a file say about their encoding.
-enum class ByteClass { Ascii, ValidUtf8, Other };
-ByteClass classify(const char* data, qsizetype size);
-
 bool isAscii(const char* data, qsizetype size);
+
+// What the non-ASCII bytes of a text hold of UTF-8. The counts of two pieces add up to those
+// of the whole when no well-formed sequence is cut between them.
+struct Utf8Count {
+    qint64 sequences = 0;   // well-formed multi-byte sequences
+    qint64 inSequences = 0; // the bytes inside them
+    qint64 nonAscii = 0;    // every byte from 0x80 up
+    Utf8Count& operator+=(const Utf8Count& other)
+    {
+        sequences += other.sequences;
+        inSequences += other.inSequences;
+        nonAscii += other.nonAscii;
+        return *this;
+    }
+};
+Utf8Count countUtf8(const char* data, qsizetype size);
+// The bytes from 0x80 up alone, at several times the speed.
+qint64 countNonAscii(const char* data, qsizetype size);
 
 // Every byte string decodes and encodes back unchanged in every page: a byte a single-byte
 // page leaves without a character reads as the character of the same number (U+0081 for 0x81
 // in Windows-1252); a byte that is no part of valid UTF-8 reads as the lone surrogate
 // U+DC00 + byte (U+DCE9 for a stray 0xE9). In UTF-8 a leading U+FEFF stays text.
 QString decode(CodePage page, const char* data, qsizetype size);
-// The first units of what decode() gives, at most maxChars of them and never half a pair,
-// decoding no more of the bytes than that takes; `more` tells whether anything was left.
+// The first units of what decode() gives, at most maxChars of them and cut between two
+// graphemes (a letter keeps its combining marks, a pair stays whole), decoding no more of the
+// bytes than that takes; `more` tells whether anything was left.
 QString decodePrefix(CodePage page, const char* data, qsizetype size, qsizetype maxChars,
                      bool* more);
-// The same of a text.
+// The same of a text, looking at no more of it than the units past maxChars that tell.
 QString prefix(const QString& s, qsizetype maxChars, bool* more);
 // Whether the page holds every character of s (for UTF-8: every surrogate is paired, or
 // stands for a byte as decode() gives it).

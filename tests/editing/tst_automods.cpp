@@ -47,6 +47,7 @@ private slots:
     void tableTooSmall();
     void badgePerCodePage_data();
     void badgePerCodePage();
+    void badgeInAlmostUtf8Table();
 };
 
 void AutoModsTest::frame_data()
@@ -274,6 +275,44 @@ void AutoModsTest::badgePerCodePage()
     QVERIFY(!p.unsaved.tableChanged());
     QVERIFY(!p.cmdCreer->isEnabled());
     QVERIFY(b.pointer.calls.isEmpty());
+}
+
+// A UTF-8 table with two letters typed in Windows-1252 gets the badge in UTF-8, and keeps the
+// two stray bytes as they were.
+void AutoModsTest::badgeInAlmostUtf8Table()
+{
+    QFile fixture(QStringLiteral(GILDRAKE_FIXTURES "/artraits_60.txt"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    QByteArray bytes = QString::fromLatin1(fixture.readAll()).toUtf8(); // no byte 0x80-0x9F
+    // The first two letters typed in Windows-1252 instead.
+    qsizetype at = 0;
+    for (int k = 0; k < 2; ++k) {
+        while (at < bytes.size() && uchar(bytes[at]) < 0xC2)
+            ++at;
+        QVERIFY(at < bytes.size());
+        bytes.replace(at, 2, QByteArray(1, char((bytes[at] & 0x1F) << 6 | (bytes[at + 1] & 0x3F))));
+        ++at;
+    }
+    WindowHarness b;
+    MainParts& p = b.parts();
+    QVERIFY(p.sprCache.load(b.writeBytes(QStringLiteral("Artraits.txt"), bytes)).ok());
+    QCOMPARE(p.sprCache.codePage(), CodePage::Utf8);
+
+    mnu_01_2_Click(p);
+
+    QCOMPARE(b.dialogs.messages.back().icon, MessageIcon::Information);
+    QCOMPARE(p.sprCache.text(52, 12), Badge);
+    QByteArray saved;
+    QVERIFY(tableBytes(p.sprCache, &saved).ok());
+    const QByteArrayList before = bytes.split('\n'), after = saved.split('\n');
+    const qsizetype row52 =
+        std::find_if(before.begin(), before.end(),
+                     [](const QByteArray& line) { return line.startsWith("Badge du courage"); }) -
+        before.begin();
+    QVERIFY(row52 < before.size());
+    QCOMPARE(after.mid(0, row52), before.mid(0, row52));
+    QVERIFY(saved.contains(Badge.toUtf8()));
+    QCOMPARE(after.mid(row52 + Badge.count('\n') + 1), before.mid(row52 + 1));
 }
 
 int runAutoModsTests(int argc, char** argv)

@@ -31,6 +31,64 @@ QByteArray inPage(CodePage page, const char* utf8)
     return out;
 }
 
+// A table of artifacts: a header line, then one name, gold cost and description a line.
+QByteArray artifactTable(const QByteArrayList& names, const QByteArrayList& descriptions = {})
+{
+    QByteArray bytes = "Nom\tOr\tDescription\r\n";
+    for (qsizetype i = 0; i < names.size(); ++i)
+        bytes += names[i] + '\t' + QByteArray::number(100 * (i + 1)) + '\t' +
+                 descriptions.value(i, "Sans histoire connue.") + "\r\n";
+    return bytes;
+}
+
+QByteArrayList inPage(CodePage page, const QStringList& texts)
+{
+    QByteArrayList out;
+    for (const QString& t : texts)
+        out << inPage(page, t.toUtf8().constData());
+    return out;
+}
+
+QByteArrayList repeated(const QByteArray& cell, int times)
+{
+    return QByteArrayList(times, cell);
+}
+
+// Every cell set to its own text: written through the page's encoder, not copied.
+Grid retyped(const Grid& g)
+{
+    Grid edited(g);
+    for (int r = 1; r <= g.rowCount(); ++r) {
+        for (int c = 1; c <= g.columnCount(); ++c)
+            edited.setText(r, c, g.text(r, c));
+    }
+    return edited;
+}
+
+// Twenty names a French edition could hold.
+const QStringList FrenchNames = {
+    "Épée de l'Aube",
+    "Bâton du Vénérable",
+    "Heaume d'Éther",
+    "Cœur de Dragon",
+    "Anneau de Lumière",
+    "Bouclier « Égide »",
+    "Cape de l'Ombre éternelle",
+    "Gantelets du Géant",
+    "Amulette de Clarté",
+    "Dague empoisonnée",
+    "Sceptre du Roi déchu",
+    "Bottes de Célérité",
+    "Médaille du Courage",
+    "Orbe de Pénitence",
+    "Couronne de l'Été",
+    "Bracelet d'Éole",
+    "Cuirasse d'Émeraude",
+    "Grimoire « Ténèbres »",
+    "ÉPAULIÈRES D'ÉBÈNE",
+    "Lame « Âme » … l’Œil",
+};
+
 } // namespace
 
 class CodePageTest : public QObject
@@ -81,6 +139,223 @@ private slots:
         Grid g;
         QVERIFY(g.loadBytes(bytes).ok());
         QCOMPARE(codePageName(g.codePage()), codePageName(page));
+    }
+
+    // A UTF-8 table with a few bytes typed in another page is still UTF-8: its names read right
+    // and the stray bytes go back as they came, unedited or written through the encoder.
+    void almostUtf8TableReadsAsUtf8()
+    {
+        QByteArrayList names, descriptions;
+        for (const QString& name : FrenchNames) {
+            names << name.toUtf8();
+            descriptions << "Sans histoire connue.";
+        }
+        descriptions[4] = "Bonus de d\xE9"
+                          "fense";
+        descriptions[13] = "Arme l\xE9"
+                           "gendaire";
+        const QByteArray bytes = artifactTable(names, descriptions);
+        Grid g;
+        QVERIFY(g.loadBytes(bytes).ok());
+        QCOMPARE(codePageName(g.codePage()), codePageName(CodePage::Utf8));
+        for (qsizetype i = 0; i < FrenchNames.size(); ++i)
+            QCOMPARE(g.text(int(i) + 2, 1), FrenchNames[i]);
+        QCOMPARE(g.text(6, 3), QString("Bonus de d") + QChar(0xDCE9) + "fense");
+        QByteArray saved;
+        QVERIFY(tableBytes(g, &saved).ok());
+        QCOMPARE(saved, bytes);
+
+        Grid edited = retyped(g);
+        const FileResult written = tableBytes(edited, &saved);
+        QVERIFY2(written.ok(), qPrintable(written.text));
+        QCOMPARE(saved.toHex(' '), bytes.toHex(' '));
+        Grid back;
+        QVERIFY(back.loadBytes(saved).ok());
+        QCOMPARE(back.codePage(), CodePage::Utf8);
+    }
+
+    // With stray bytes, a table reads as UTF-8 when its non-ASCII bytes hold at least four
+    // well-formed sequences and at least 90 % of them lie inside one; bytes all valid need
+    // neither. A table saved as read gives the same bytes, which read back in the same page.
+    void utf8ShareDecidesThePage_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("utf8");
+        const QByteArray valid = "caf\xC3\xA9";         // two bytes in a sequence
+        const QByteArray stray = "caf\xE9";             // one stray byte
+        const QByteArray euro = "Prix en \xE2\x82\xAC"; // three bytes in a sequence
+        QTest::newRow("ASCII only") << artifactTable({"Epee"}) << false;
+        QTest::newRow("one sequence, no stray byte") << artifactTable({valid}) << true;
+        QTest::newRow("stray bytes only") << artifactTable(repeated(stray, 30)) << false;
+        QTest::newRow("three sequences and a stray byte (90 %)")
+            << artifactTable(repeated(euro, 3) + repeated(stray, 1)) << false;
+        QTest::newRow("four sequences and a stray byte (92 %)")
+            << artifactTable(repeated(euro, 4) + repeated(stray, 1)) << true;
+        QTest::newRow("89 % inside sequences")
+            << artifactTable(repeated(valid, 89) + repeated(stray, 22)) << false;
+        QTest::newRow("90 % inside sequences")
+            << artifactTable(repeated(valid, 90) + repeated(stray, 20)) << true;
+        QTest::newRow("stray bytes first, then the sequences (90 %)")
+            << artifactTable(repeated(stray, 20) + repeated(valid, 90)) << true;
+        // Long runs of "€" across the reader's blocks, after runs of stray bytes: 210,000 bytes
+        // in sequences need at most 23,333 stray ones.
+        const QByteArrayList euros = repeated(QByteArray("\xE2\x82\xAC").repeated(700), 100);
+        const QByteArrayList strays = repeated(QByteArray(1000, '\xE9'), 23);
+        QTest::newRow("long runs, 23,333 stray bytes")
+            << artifactTable(strays + repeated(QByteArray(333, '\xE9'), 1) + euros) << true;
+        QTest::newRow("long runs, 23,334 stray bytes")
+            << artifactTable(strays + repeated(QByteArray(334, '\xE9'), 1) + euros) << false;
+        // Each byte of a sequence cut short, of an overlong form or of an encoded surrogate is
+        // a stray one.
+        QTest::newRow("sequences cut short (89 %)")
+            << artifactTable(repeated(valid, 17) + repeated("\xE2\x82", 2)) << false;
+        QTest::newRow("overlong form and encoded surrogate (90 %)")
+            << artifactTable(repeated(valid, 23) + QByteArrayList{"\xED\xA0\x80", "\xC0\xAF"})
+            << true;
+        QTest::newRow("overlong form and encoded surrogate (89 %)")
+            << artifactTable(repeated(valid, 22) + QByteArrayList{"\xED\xA0\x80", "\xC0\xAF"})
+            << false;
+    }
+    void utf8ShareDecidesThePage()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, utf8);
+        Grid g;
+        QVERIFY(g.loadBytes(bytes).ok());
+        QCOMPARE(g.codePage() == CodePage::Utf8, utf8);
+
+        Grid edited = retyped(g);
+        QByteArray saved;
+        const FileResult written = tableBytes(edited, &saved);
+        QVERIFY2(written.ok(), qPrintable(written.text));
+        QCOMPARE(saved.toHex(' '), bytes.toHex(' '));
+        Grid back;
+        QVERIFY(back.loadBytes(saved).ok());
+        QCOMPARE(back.codePage(), g.codePage());
+    }
+
+    // The count of sequences and stray bytes, sixteen bytes at a time, agrees with one made a
+    // code point at a time, wherever its blocks end and however dense the sequences.
+    void utf8CountAgreesWithCodePoints_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        // Sequences of every length, their edge cases, and their cut or malformed forms.
+        const QByteArrayList pieces = {"a",
+                                       "\t",
+                                       "\xC3\xA9",
+                                       "\xC2\x80",
+                                       "\xDF\xBF",
+                                       "\xC1\xBF",
+                                       "\xE9",
+                                       "\xE2\x82\xAC",
+                                       "\xE0\xA0\x80",
+                                       "\xE0\x9F\xBF",
+                                       "\xED\x9F\xBF",
+                                       "\xED\xA0\x80",
+                                       "\xEF\xBF\xBF",
+                                       "\xF0\x90\x80\x80",
+                                       "\xF0\x8F\xBF\xBF",
+                                       "\xF4\x8F\xBF\xBF",
+                                       "\xF4\x90\x80\x80",
+                                       "\xF5\x80\x80\x80",
+                                       "\xE2\x82",
+                                       "\xF0\x9F\x98",
+                                       "\x80",
+                                       "\xBF",
+                                       "\xFF"};
+        quint32 state = 7;
+        const auto next = [&] {
+            state = state * 1664525u + 1013904223u;
+            return state >> 8;
+        };
+        for (int size : {0, 1, 3, 15, 16, 17, 63, 64, 66, 67, 68, 131, 1000, 5000}) {
+            QByteArray mixed;
+            while (mixed.size() < size)
+                mixed += pieces[qsizetype(next() % quint32(pieces.size()))];
+            mixed.truncate(size); // may cut the last sequence
+            QTest::addRow("mixed, %d bytes", size) << mixed;
+        }
+        // 60 blocks of four sequences a lane between two sums: the most a lane holds.
+        QTest::newRow("four-byte sequences only") << QByteArray("\xF0\x9F\x98\x80").repeated(3000);
+        QTest::newRow("stray bytes only") << QByteArray(5000, '\xE9');
+        QTest::newRow("ASCII then a sequence at the end") << QByteArray(200, 'a') + "\xE2\x82\xAC";
+    }
+    void utf8CountAgreesWithCodePoints()
+    {
+        QFETCH(QByteArray, bytes);
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+        const qsizetype n = bytes.size();
+        codec::Utf8Count expected;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (p[i] < 0x80)
+                continue;
+            ++expected.nonAscii;
+            const int length = p[i] >= 0xF0 ? 4 : p[i] >= 0xE0 ? 3 : p[i] >= 0xC0 ? 2 : 0;
+            if (length == 0 || i + length > n)
+                continue;
+            char32_t u = p[i] & (0x7F >> length);
+            bool continued = true;
+            for (int k = 1; k < length; ++k) {
+                continued = continued && (p[i + k] & 0xC0) == 0x80;
+                u = u << 6 | (p[i + k] & 0x3F);
+            }
+            const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+            if (continued && u >= least[length] && u <= 0x10FFFF && (u < 0xD800 || u > 0xDFFF)) {
+                ++expected.sequences;
+                expected.inSequences += length;
+            }
+        }
+        const codec::Utf8Count count = codec::countUtf8(bytes.constData(), n);
+        QCOMPARE(count.sequences, expected.sequences);
+        QCOMPARE(count.inSequences, expected.inSequences);
+        QCOMPARE(count.nonAscii, expected.nonAscii);
+        QCOMPARE(codec::countNonAscii(bytes.constData(), n), expected.nonAscii);
+    }
+
+    // Our editions' tables, capitals included, read in their own page: no word of theirs
+    // makes enough UTF-8 for a table to be taken for it.
+    void singleBytePageTablesStayInTheirPage_data()
+    {
+        QTest::addColumn<CodePage>("page");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("descriptions");
+        QTest::newRow("French, Windows-1252")
+            << CodePage::Windows1252 << FrenchNames
+            << QStringList{"Forgée à l'aube, elle luit faiblement.",
+                           "Son porteur résiste au froid « polaire ».",
+                           "Œuvre d'un maître forgeron… disparu.", "Réservé aux héros."};
+        QTest::newRow("Polish, Windows-1250")
+            << CodePage::Windows1250
+            << QStringList{"Miecz Świtu",       "Hełm Żaru",        "Pierścień Łowcy",
+                           "Różdżka Księżyca",  "Tarcza Wędrowca",  "Łuk Północy",
+                           "Zbroja Ćmy",        "Naszyjnik Źródła", "Płaszcz Cienia",
+                           "Rękawice Olbrzyma", "Amulet Mądrości",  "Sztylet Żmii",
+                           "MIECZ ŚWITU",       "RÓŻDŻKA KSIĘŻYCA", "WĘŻOWY ŁUK",
+                           "ŻÓŁTA TARCZA",      "KSIĘŻNA ŁĄK",      "MĘŻNY ŚWIĘTY"}
+            << QStringList{"Wykuty o świcie, lśni słabo.", "Chroni przed zimnem północy.",
+                           "Dzieło mistrza kowalstwa.", "Tylko dla bohaterów."};
+        QTest::newRow("Russian, Windows-1251")
+            << CodePage::Windows1251
+            << QStringList{"Меч Рассвета",  "Шлем Зари",     "Кольцо Силы",      "Щит Охотника",
+                           "Посох Мудреца", "Плащ Тени",     "Сапоги Скорости",  "Кинжал Змеи",
+                           "Жёлтый Клинок", "Ёлочный Венец", "Доспех «Бастион»", "Амулет № 7",
+                           "ЛЁД СЕВЕРА",    "ЖЁЛТЫЙ ЩИТ",    "ЗЕЛЁНЫЙ ЛУК",      "МЁД ЁЖИКА"}
+            << QStringList{"Выкован на рассвете, слабо светится.", "Защищает от холода.",
+                           "Работа мастера-кузнеца.", "Только для героев."};
+    }
+    void singleBytePageTablesStayInTheirPage()
+    {
+        QFETCH(CodePage, page);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, descriptions);
+        QStringList described;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            described << descriptions[i % descriptions.size()];
+        Grid g;
+        QVERIFY(g.loadBytes(artifactTable(inPage(page, names), inPage(page, described))).ok());
+        QCOMPARE(codePageName(g.codePage()), codePageName(page));
+        for (qsizetype i = 0; i < names.size(); ++i)
+            QCOMPARE(g.text(int(i) + 2, 1), names[i]);
     }
 
     // Only the fields with non-ASCII bytes go to the detector: the English text around the
@@ -263,11 +538,7 @@ private slots:
         QCOMPARE(saved, bytes);
 
         // Every cell written through the page's encoder gives the same bytes again.
-        Grid edited(g);
-        for (int r = 1; r <= g.rowCount(); ++r) {
-            for (int c = 1; c <= g.columnCount(); ++c)
-                edited.setText(r, c, g.text(r, c));
-        }
+        Grid edited = retyped(g);
         const FileResult written = tableBytes(edited, &saved);
         QVERIFY2(written.ok(), qPrintable(written.text));
         QCOMPARE(saved, bytes);

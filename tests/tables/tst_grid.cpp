@@ -291,8 +291,9 @@ private slots:
         QVERIFY(!g.isEmptyText(1, 3));
     }
 
-    // What a control shows stops at 1,024 units and "…", never inside a pair or a sequence,
-    // whether the cell is loaded, edited or shown from another table; blank needs no decoding.
+    // What a control shows stops at 1,024 units and "…", never inside a pair, a sequence or a
+    // letter with its marks, whether the cell is loaded, edited or shown from another table;
+    // blank needs no decoding.
     void shownTextIsShortened_data()
     {
         QTest::addColumn<QByteArray>("cell");
@@ -312,6 +313,21 @@ private slots:
         QTest::newRow("UTF-8, stray bytes") << QByteArray(3000, '\xE9') << int(CodePage::Utf8) << n;
         QTest::newRow("UTF-8, 1,024 pairs' worth whole")
             << smile.repeated(n / 2).toUtf8() << -1 << -1;
+        // The cut falls between two letters: a letter keeps its combining marks, an emoji its
+        // modifier.
+        const QString marked = QString::fromUtf8("e\u0301\u0323");
+        QTest::newRow("a letter and its marks across the cut")
+            << (QString(n - 1, 'a') + marked + "bcd").toUtf8() << -1 << n - 1;
+        QTest::newRow("a letter and its marks just before the cut")
+            << (QString(n - 3, 'a') + marked + "bcd").toUtf8() << -1 << n;
+        QTest::newRow("a mark right after the cut")
+            << (QString(n, 'a') + QChar(0x301) + "b").toUtf8() << -1 << n - 1;
+        QTest::newRow("a pair and its mark across the cut")
+            << (QString(n - 2, 'a') + smile + QChar(0x301)).toUtf8() << -1 << n - 2;
+        QTest::newRow("an emoji and its skin tone across the cut")
+            << (QString(n - 2, 'a') + QString::fromUtf8("👍🏽")).toUtf8() << -1 << n - 2;
+        QTest::newRow("one letter with 2,000 marks")
+            << ("e" + QString(2000, QChar(0x301))).toUtf8() << -1 << 0;
     }
     void shownTextIsShortened()
     {

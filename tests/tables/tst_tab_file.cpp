@@ -411,6 +411,12 @@ private slots:
         // Windows-1252 bytes that read as UTF-8, written only past the first piece.
         QTest::newRow("refused past the first piece")
             << crlf << 50000 << QString::fromUtf8("Ã©") << false;
+        // Sequences in the first piece, stray bytes past it: their share counts over the pieces.
+        const QByteArray accented = QByteArray("caf\xC3\xA9\t").repeated(10) + "\r\n" + crlf;
+        QTest::newRow("UTF-8, stray bytes past the first piece, within the share")
+            << accented << 50000 << QString(2, QChar(0xDCE9)) << true;
+        QTest::newRow("UTF-8, stray bytes past the first piece, beyond the share")
+            << accented << 50000 << QString(3, QChar(0xDCE9)) << false;
     }
     void largeTablesSaveInPieces()
     {
@@ -635,6 +641,64 @@ private slots:
         writeAll(path, "earlier");
         QCOMPARE(saveTable(g, path).kind, kind);
         QCOMPARE(readAll(path), QByteArray("earlier"));
+    }
+
+    // The writer refuses a table that reading back would take for another encoding, by the
+    // reader's own rule; a page chosen by hand is read again when chosen again and is not
+    // checked.
+    void writerFollowsTheReader_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("page");          // given by hand, -1 for none
+        QTest::addColumn<QStringList>("texts"); // into column 2 from row 2 on
+        QTest::addColumn<bool>("saved");
+        // Forty bytes in sequences.
+        QByteArray utf8 = "Nom\tOr\r\n";
+        for (int i = 0; i < 20; ++i)
+            utf8 += "Caf\xC3\xA9 " + QByteArray::number(i) + "\t10\r\n";
+        const QString e(QChar(0xDCE9)); // a stray 0xE9, as a UTF-8 table holds it
+        const QStringList strays{"d" + e, "l" + e, "h" + e, "r" + e, "b" + e};
+        QTest::newRow("UTF-8, stray bytes within the share")
+            << utf8 << -1 << strays.mid(0, 4) << true;
+        QTest::newRow("UTF-8, stray bytes beyond the share") << utf8 << -1 << strays << false;
+        QTest::newRow("UTF-8 chosen by hand, stray bytes beyond the share")
+            << utf8 << int(CodePage::Utf8) << strays << true;
+        // Two stray bytes; "Ã©" is a sequence in Windows-1252.
+        QByteArray western = "Nom\tOr\r\nCaf\xE9\t10\r\nTh\xE9\t10\r\n";
+        for (int i = 0; i < 10; ++i)
+            western += "Epee " + QByteArray::number(i) + "\t10\r\n";
+        const QString sequence = QString::fromUtf8("Ã©");
+        QTest::newRow("Windows-1252, too few sequences to read as UTF-8")
+            << western << -1 << QStringList(8, sequence) << true;
+        QTest::newRow("Windows-1252 that would read as UTF-8")
+            << western << -1 << QStringList(9, sequence) << false;
+        QTest::newRow("Windows-1252 chosen by hand that would read as UTF-8")
+            << western << int(CodePage::Windows1252) << QStringList(9, sequence) << true;
+    }
+    void writerFollowsTheReader()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, page);
+        QFETCH(QStringList, texts);
+        QFETCH(bool, saved);
+        const std::optional<CodePage> given =
+            page < 0 ? std::nullopt : std::optional<CodePage>(CodePage(page));
+        Grid g;
+        QVERIFY(g.loadBytes(bytes, given).ok());
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            g.setText(int(i) + 2, 2, texts[i]);
+        QByteArray out;
+        const FileResult written = tableBytes(g, &out);
+        QCOMPARE(written.ok(), saved);
+        if (!saved) {
+            QCOMPARE(written.kind, FileError::WouldReadOtherwise);
+            return;
+        }
+        Grid back;
+        QVERIFY(back.loadBytes(out, given).ok());
+        QCOMPARE(cellDifference(g, back), QString());
+        if (!given)
+            QCOMPARE(back.codePage() == CodePage::Utf8, g.codePage() == CodePage::Utf8);
     }
 
     // UTF-16 with its BOM, in either byte order, as text editors write "Unicode": read with its
