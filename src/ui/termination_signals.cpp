@@ -43,6 +43,9 @@ void setFlags(int fd)
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
 {
     ::signal(SIGXFSZ, SIG_IGN);
+    // A write to an X server that just went away would end the program by SIGPIPE before Qt
+    // sees the broken connection and calls exit(), and so before the rescue run by exit().
+    ::signal(SIGPIPE, SIG_IGN);
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_pair) != 0)
         return; // the signals keep their default: the program ends as before
     setFlags(g_pair[0]);
