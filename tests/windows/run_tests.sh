@@ -17,6 +17,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+echo "-- every resource of gildrake.exe is French (1036)"
+resources=$(wrestool -l "$out/Gildrake-1.1/gildrake.exe")
+echo "$resources"
+[ -n "$resources" ] || { echo "no resource in gildrake.exe" >&2; exit 1; }
+! grep -v -- '--language=1036 ' <<<"$resources" ||
+    { echo "resources above are not tagged French (1036)" >&2; exit 1; }
+
 echo "-- the layers' Qt Test programs under Wine, each on an X server of its own"
 # No Mono or Gecko installer may wait for a network that is not there.
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
