@@ -8,9 +8,10 @@ GILDRAKE_PACKAGES="cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-d
   dpkg-dev appstream desktop-file-utils lintian"
 
 # What scripts/build-windows needs beyond them: the cross compiler, Wine for the tests,
-# NSIS for the installer, and the sources of Debian's Qt, uchardet and libdeflate (apt-get source).
+# NSIS for the installer, wrestool (icoutils) to read the .exe's resources back, and the
+# sources of Debian's Qt, uchardet and libdeflate (apt-get source).
 GILDRAKE_WINDOWS_PACKAGES="mingw-w64 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
-  nsis zip dpkg-dev xz-utils qt6-base-dev-tools qt6-translations-l10n fonts-liberation"
+  nsis zip dpkg-dev xz-utils qt6-base-dev-tools qt6-translations-l10n fonts-liberation icoutils"
 
 gildrake_install_windows_deps() {
     GILDRAKE_PACKAGES=$GILDRAKE_WINDOWS_PACKAGES gildrake_install_deps

@@ -4,6 +4,7 @@
 #include "tables/blank_text.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 
 namespace gildrake
@@ -28,13 +29,31 @@ void chooseFile(MainParts& parts, const QString& filter, const QString& startFol
         parts.txtFichierExt->setText(parts.sFichier);
 }
 
+// Where the game's table is likeliest: beside the last one chosen; else beside a copy that
+// keeps its work files in its own folder (a portable copy lies beside the game); else, for
+// an installed copy, in the player's Documents rather than the program's folder.
+QString tableStartFolder(const MainParts& parts)
+{
+    if (!parts.lastTableFolder.isEmpty())
+        return parts.lastTableFolder;
+    if (!parts.workFolder.isDataFolder && !parts.workFolder.path.isEmpty())
+        return parts.workFolder.path;
+    return parts.documentsFolder;
+}
+
+void rememberTableFolder(MainParts& parts)
+{
+    if (!isBlank(parts.sFichier))
+        parts.lastTableFolder = QFileInfo(QDir::fromNativeSeparators(parts.sFichier)).path();
+}
+
 } // namespace
 
 void cmdoFic_Click(MainParts& parts)
 {
-    // The game's folder is the player's to find: the dialog stays where it was left.
     chooseFile(parts, QStringLiteral("Fichier Artraits.txt (Artraits.txt)") + OtherFilters,
-               QString());
+               tableStartFolder(parts));
+    rememberTableFolder(parts);
 }
 
 void cmdLoad_Click(MainParts& parts)
@@ -48,6 +67,7 @@ void fileDropped(MainParts& parts, const QString& path)
 {
     parts.sFichier = QDir::toNativeSeparators(path);
     parts.txtFichierExt->setText(parts.sFichier);
+    rememberTableFolder(parts);
 }
 
 } // namespace gildrake

@@ -60,6 +60,9 @@ struct MainParts {
     Dialogs* dialogs = nullptr;
     BusyPointer* pointer = nullptr;
     WorkFolder workFolder; // the window takes files/work_folder.h's choice
+    QString
+        documentsFolder; // the player's Documents: where "..." first opens for an installed copy
+    QString lastTableFolder; // the folder of the last file chosen with "..." or dropped
 };
 
 } // namespace gildrake

@@ -1,4 +1,5 @@
 #include "main_window.h"
+#include "running_mark.h"
 #include "termination_signals.h"
 #include "title_window.h"
 #include "translations.h"
@@ -28,6 +29,7 @@ int main(int, char** argv)
     int argc = 1;
     char* args[] = {argv[0], nullptr};
     QApplication app(argc, args);
+    gildrake::holdRunningMark();
     // Qt's file dialog keeps its history in a settings file of its own and reads it back at
     // the next run. The program stores nothing between runs and writes no file but the work
     // file, so Qt's settings point at a folder that can never be created.

@@ -38,6 +38,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QWindow>
 
@@ -167,6 +168,7 @@ MainWindow::MainWindow(Dialogs* dialogs, BusyPointer* pointer, QWidget* parent)
     m_parts.dialogs = dialogs;
     m_parts.pointer = pointer;
     m_parts.workFolder = workFolderOfThisProgram();
+    m_parts.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 
 #ifndef QT_NO_SESSIONMANAGER
     // Direct, as Qt asks: the session manager waits for the answer inside the signal.

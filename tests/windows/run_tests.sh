@@ -2,7 +2,7 @@
 # The Windows program's tests, after scripts/build-windows: the layers' Qt Test programs
 # under Wine on an X server of their own, then the player's pass on the Linux program and
 # on the Windows one (portable, then installed and uninstalled), whose work files must be
-# the same bytes.
+# the same bytes, and the installer and the uninstaller with a copy running.
 #   run_tests.sh <Linux gildrake> <build-windows folder>
 set -euo pipefail
 linux=$(realpath "$1")
@@ -17,6 +17,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+echo "-- every resource of gildrake.exe is French (1036)"
+resources=$(wrestool -l "$out/Gildrake-1.1/gildrake.exe")
+echo "$resources"
+[ -n "$resources" ] || { echo "no resource in gildrake.exe" >&2; exit 1; }
+! grep -v -- '--language=1036 ' <<<"$resources" ||
+    { echo "resources above are not tagged French (1036)" >&2; exit 1; }
+
 echo "-- the layers' Qt Test programs under Wine, each on an X server of its own"
 # No Mono or Gecko installer may wait for a network that is not there.
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
@@ -30,6 +37,9 @@ echo "-- a player's pass: Linux, Windows portable, Windows installed"
 "$here/player_pass.sh" linux "$linux" "$out/pass-linux"
 "$here/player_pass.sh" wine "$out/Gildrake-1.1/gildrake.exe" "$out/pass-wine"
 "$here/player_pass.sh" setup "$out/Gildrake-1.1-setup.exe" "$out/pass-setup"
+echo "-- the installer and the uninstaller while the portable copy runs; the desktop shortcut"
+"$here/installer_running.sh" "$out/Gildrake-1.1/gildrake.exe" "$out/Gildrake-1.1-setup.exe" \
+    "$out/installer"
 for mode in wine setup; do
     cmp "$out/pass-linux/work_file.scp" "$out/pass-$mode/work_file.scp" ||
         { echo "the Windows program ($mode) saved other bytes than the Linux one" >&2; exit 1; }
