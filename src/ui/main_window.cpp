@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "history_menu.h"
+
 #include "client_layout.h"
 #include "code_page_menu.h"
 #include "command_button.h"
@@ -15,6 +17,7 @@
 #include "gold_validator.h"
 #include "grid_model.h"
 #include "grid_view.h"
+#include "history_menu.h"
 #include "qt_busy_pointer.h"
 #include "qt_dialogs.h"
 #include "resources.h"
@@ -195,6 +198,7 @@ MainWindow::MainWindow(Dialogs* dialogs, BusyPointer* pointer, QWidget* parent)
     buildMenu();
     buildControls();
     addFindMenu(menuBar(), m_find);
+    addHistoryItems(menuBar()->findChild<QMenu*>(QStringLiteral("mnu_03")), m_parts);
     for (QAction* top : menuBar()->actions())
         if (QMenu* m = top->menu())
             m->installEventFilter(this);
@@ -535,6 +539,8 @@ void MainWindow::dropEvent(QDropEvent* event)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (auto* box = qobject_cast<QLineEdit*>(watched); box && textBoxTakesHistoryKey(box, event))
+        return true;
     switch (event->type()) {
     case QEvent::Resize:
         if (watched == centralWidget())
