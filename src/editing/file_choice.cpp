@@ -30,6 +30,14 @@ void chooseFile(MainParts& parts, const QString& filter, const QString& startFol
 
 } // namespace
 
+QString chooseTableToCompare(MainParts& parts)
+{
+    const QString path = parts.dialogs->openFile(
+        ChooserTitle, QStringLiteral("Fichier Artraits.txt (Artraits.txt)") + OtherFilters,
+        QString());
+    return isBlank(path) ? QString() : path;
+}
+
 void cmdoFic_Click(MainParts& parts)
 {
     // The game's folder is the player's to find: the dialog stays where it was left.

@@ -436,6 +436,20 @@ bool Grid::textEquals(int row, int col, QLatin1StringView s) const
            std::memcmp(m_c.bytes.constData() + cell.offset, s.data(), size_t(s.size())) == 0;
 }
 
+bool Grid::sameText(int row, int col, const Grid& other) const
+{
+    const CellSlice a = m_c.inRange(row, col) ? m_c.cellAt(row, col) : CellSlice{};
+    const CellSlice b = other.m_c.inRange(row, col) ? other.m_c.cellAt(row, col) : CellSlice{};
+    // In one page equal bytes are equal texts and unequal ones unequal: every byte survives.
+    if (!(a.length & StringFlag) && !(b.length & StringFlag) && col != m_c.shown.col &&
+        col != other.m_c.shown.col && m_c.form.page == other.m_c.form.page)
+        return a.length == b.length &&
+               (a.length == 0 ||
+                std::memcmp(m_c.bytes.constData() + a.offset,
+                            other.m_c.bytes.constData() + b.offset, a.length) == 0);
+    return text(row, col) == other.text(row, col);
+}
+
 bool Grid::isEmptyText(int row, int col) const
 {
     return m_c.isEmptyText(row, col);

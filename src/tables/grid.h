@@ -74,6 +74,8 @@ public:
     void recordAfter(CellChanges& changes) const;
     // Puts the noted cells back as they were before, or as they were after, the change.
     void restore(const CellChanges& changes, bool after);
+    // Whether other holds the same text in that cell; read from the bytes where both can.
+    bool sameText(int row, int col, const Grid& other) const;
     // Cheaper than text() == s for the hot one-character tests (cells::SlotAllowed, ...).
     bool textEquals(int row, int col, QLatin1StringView s) const;
     bool isEmptyText(int row, int col) const;

@@ -280,6 +280,8 @@ void FindTest::editionMenu()
         {"&Annuler", QKeySequence(Qt::CTRL | Qt::Key_Z)},
         {"Ré&tablir", QKeySequence(Qt::CTRL | Qt::Key_Y)},
         {"", QKeySequence()},
+        {"&Modifications…", QKeySequence(Qt::CTRL | Qt::Key_M)},
+        {"", QKeySequence()},
         {"&Rechercher…", QKeySequence(Qt::CTRL | Qt::Key_F)},
         {"Rechercher le &suivant", QKeySequence(Qt::Key_F3)},
         {"Rechercher le &précédent", QKeySequence(Qt::SHIFT | Qt::Key_F3)},
