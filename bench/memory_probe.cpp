@@ -2,7 +2,8 @@
 //
 //   gildrake_memory_probe           the 32,766-row table
 //   gildrake_memory_probe --cases   every shape memory must stay bounded for, one line each
-//   gildrake_memory_probe --edited  a dense 100 MiB table constructed, then AutoModded and saved
+//   gildrake_memory_probe --edited  a dense 100 MiB table constructed, then AutoModded, the
+//                                   AutoMod undone and redone, and saved
 //   gildrake_memory_probe --single-cell  tables of one huge description, a gold stored with
 //                                   "C+" and saved, beside one of many ordinary rows
 //   gildrake_memory_probe FILE      FILE alone (with a label to print, if given)
@@ -85,6 +86,8 @@ int measure(const QString& path, const QString& label, bool edited)
     QTemporaryDir workFolder;
     if (edited) {
         gildrake::mnu_01_1_Click(window.parts()); // the ambidexterity AutoMod
+        window.parts().unsaved.history().undo();
+        window.parts().unsaved.history().redo();
         window.parts().workFolder.path = workFolder.path();
         window.parts().txtNewName->setText(QStringLiteral("Mesure"));
         gildrake::cmdCreer_Click(window.parts());
@@ -99,7 +102,7 @@ int measure(const QString& path, const QString& label, bool edited)
         "%-24s file %.1f MiB; empty window %.1f MiB; peak %.1f MiB; above the window %.1f MiB "
         "= %.2fx the file (limit %.1f MiB); %d list rows%s%s\n",
         qPrintable(label), fileMb, double(before) / 1024.0, double(peak) / 1024.0, aboveMb,
-        aboveMb / fileMb, edited ? 2 * fileMb + 32 : 4 * fileMb + 32,
+        aboveMb / fileMb, edited ? 2 * fileMb + 48 : 4 * fileMb + 32,
         window.parts().sprCreat.rowCount(),
         dialogs.last.isEmpty() ? ""
         : edited               ? "; last message: "
@@ -157,7 +160,8 @@ int measureInFreshProcess(const QString& path, const QString& label, bool edited
     return QProcess::execute(QCoreApplication::applicationFilePath(), args);
 }
 
-// The dense table constructed, then after the ambidexterity AutoMod and a save.
+// The dense table constructed, then after the ambidexterity AutoMod, its undo and redo, and a
+// save.
 int measureEdited()
 {
     QTemporaryDir dir;

@@ -1,5 +1,6 @@
 #include "automods.h"
 
+#include "edit_history.h"
 #include "main_parts.h"
 #include "message_titles.h"
 #include "tables/blank_text.h"
@@ -40,17 +41,20 @@ void tell(MainParts& parts, const QString& text, MessageIcon icon)
     showMessage(*parts.dialogs, text, AutoModMessageTitle, icon);
 }
 
-// Runs the change under the busy pointer, then tells the user and opens the save. The
-// change says whether it altered a cell; it takes the memory of its edits before its first
-// write, so that memory running out leaves the table as it was.
-template <typename Change> void apply(MainParts& parts, Change change)
+// Runs the change under the busy pointer as one step of the history, then tells the user and
+// opens the save. The change notes each cell before it writes it; it takes the memory of its
+// edits before its first write, and memory running out part way puts back what it wrote.
+template <typename Change> void apply(MainParts& parts, const QString& caption, Change change)
 {
     bool changed = false;
+    StepRecorder step(parts);
     try {
         BusyScope busy(*parts.pointer);
         GridBatch batch(parts.sprCache);
-        changed = change(parts.sprCache);
+        change(parts.sprCache, step);
+        changed = step.commit(caption);
     } catch (const std::bad_alloc&) {
+        step.rollBack();
         tell(parts,
              QStringLiteral("Mémoire insuffisante pour appliquer l'AutoMod. Rien n'a été changé."),
              MessageIcon::Error);
@@ -111,7 +115,7 @@ void mnu_01_1_Click(MainParts& parts)
     if (!confirmed(parts, texts))
         return;
 
-    apply(parts, [first, second](Grid& table) {
+    apply(parts, QStringLiteral("l'ambidextrie"), [first, second](Grid& table, StepRecorder& step) {
         const int n = table.rowCount();
         const QLatin1StringView mark = cells::SlotAllowed;
         bool changed = false;
@@ -122,6 +126,7 @@ void mnu_01_1_Click(MainParts& parts)
                     table.reserveEdits(first);
                     table.reserveEdits(second);
                 }
+                step.before(r, to);
                 table.setText(r, to, mark);
                 changed = true;
             }
@@ -131,7 +136,6 @@ void mnu_01_1_Click(MainParts& parts)
             mirror(r, first, second);
             mirror(r, second, first);
         }
-        return changed;
     });
 }
 
@@ -186,13 +190,14 @@ void mnu_01_2_Click(MainParts& parts)
     if (!confirmed(parts, texts))
         return;
 
-    apply(parts, [columns, &badgeText](Grid& work) {
-        const int col = layout::descriptionColumn(columns);
-        if (work.text(BadgeRow, col) == badgeText)
-            return false;
-        work.setText(BadgeRow, col, badgeText);
-        return true;
-    });
+    apply(parts, QStringLiteral("la rectification de la médaille du courage"),
+          [columns, &badgeText](Grid& work, StepRecorder& step) {
+              const int col = layout::descriptionColumn(columns);
+              if (work.text(BadgeRow, col) == badgeText)
+                  return;
+              step.before(BadgeRow, col);
+              work.setText(BadgeRow, col, badgeText);
+          });
 }
 
 } // namespace gildrake

@@ -62,6 +62,11 @@ FileResult loadSource(Grid& grid, const QString& path, bool archive, std::option
 
 } // namespace
 
+FileResult readTableLikeConstruction(MainParts& parts, Grid& grid, const QString& path)
+{
+    return loadSource(grid, path, isArchiveFile(path), parts.codePages.byHand);
+}
+
 void cmdConstruct_Click(MainParts& parts)
 {
     constructFrom(parts, parts.sFichier);

@@ -49,6 +49,14 @@ void rememberTableFolder(MainParts& parts)
 
 } // namespace
 
+QString chooseTableToCompare(MainParts& parts)
+{
+    const QString path = parts.dialogs->openFile(
+        ChooserTitle, QStringLiteral("Fichier Artraits.txt (Artraits.txt)") + OtherFilters,
+        QString());
+    return isBlank(path) ? QString() : path;
+}
+
 void cmdoFic_Click(MainParts& parts)
 {
     chooseFile(parts, QStringLiteral("Fichier Artraits.txt (Artraits.txt)") + OtherFilters,

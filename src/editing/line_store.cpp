@@ -1,5 +1,6 @@
 #include "line_store.h"
 
+#include "edit_history.h"
 #include "main_parts.h"
 #include "panel.h"
 #include "tables/cell_values.h"
@@ -19,7 +20,7 @@ void cmdPlus_Click(MainParts& parts)
         return;
     const int row = layout::tableRowOfListRow(a);
     Grid& work = parts.sprCache;
-    bool changed = false;
+    StepRecorder step(parts);
     {
         GridBatch batch(work);
         const int slotRows = parts.sprValeurs.rowCount();
@@ -29,19 +30,20 @@ void cmdPlus_Click(MainParts& parts)
             const QLatin1StringView mark = ticked ? cells::SlotAllowed : cells::SlotCleared;
             const int col = layout::tableColumnOfSlotRow(j);
             if (!work.textEquals(row, col, mark)) {
+                step.before(row, col);
                 work.setText(row, col, mark);
-                changed = true;
             }
         }
         // A read-only box holds a gold shortened for showing, not the gold.
         const QString gold = parts.txtOR->text();
         if (!parts.txtOR->isReadOnly() && work.text(row, layout::GoldColumn) != gold) {
+            step.before(row, layout::GoldColumn);
             work.setText(row, layout::GoldColumn, gold);
-            changed = true;
         }
     }
+    step.marker(a, layout::MarkerColor);
     parts.sprCreat.setBackColor(a, layout::ListMarkerColumn, layout::MarkerColor);
-    if (changed)
+    if (step.commit(lineStepCaption(parts, QStringLiteral("C+"), a)))
         parts.unsaved.markChanged();
 
     // The focus is handed on before "C+" goes off: left to Qt it would skip the still
@@ -60,22 +62,23 @@ void cmdMoins_Click(MainParts& parts)
         return;
     const int row = layout::tableRowOfListRow(a);
     Grid& work = parts.sprCache;
-    bool changed = false;
+    StepRecorder step(parts);
     {
         GridBatch batch(work);
         const int n = work.columnCount();
         for (int c = 1; c <= n; ++c) {
             if (work.text(row, c) != parts.sprSauve.text(row, c))
-                changed = true;
+                step.before(row, c);
             work.setTextFrom(row, c, parts.sprSauve);
         }
     }
 
-    // The line may have been saved as stored: going back is a change of its own.
-    if (changed)
-        parts.unsaved.markChanged();
     AfficheDonnees(parts, true);
+    step.marker(a, parts.lCouleurDefaut);
     parts.sprCreat.setBackColor(a, layout::ListMarkerColumn, parts.lCouleurDefaut);
+    // The line may have been saved as stored: going back is a change of its own.
+    if (step.commit(lineStepCaption(parts, QStringLiteral("C-"), a)))
+        parts.unsaved.markChanged();
 
     // Back to the list, where the player picks the next line; never to the name box.
     parts.sprCreatView->setFocus();

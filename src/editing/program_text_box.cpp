@@ -9,8 +9,13 @@ ProgramTextBox::ProgramTextBox(int typingLimit, QWidget* parent)
     setMaxLength(typingLimit);
     // Every edit by the user narrows the box to what it holds, so typing never goes past the
     // limit, even in a box the program widened.
-    connect(this, &QLineEdit::textEdited, this,
-            [this](const QString& text) { setMaxLength(qMax(m_typingLimit, int(text.size()))); });
+    // Only a change of the limit: setting one sets the text anew, which empties the box's
+    // undo history, and Ctrl+Z would then take back nothing typed.
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const int limit = qMax(m_typingLimit, int(text.size()));
+        if (maxLength() != limit)
+            setMaxLength(limit);
+    });
 }
 
 void ProgramTextBox::setProgramText(const QString& text)

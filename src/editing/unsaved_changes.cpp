@@ -1,5 +1,6 @@
 #include "unsaved_changes.h"
 
+#include "edit_history.h"
 #include "main_parts.h"
 #include "message_titles.h"
 #include "panel.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace gildrake
 {
@@ -32,15 +35,30 @@ bool askYesNo(MainParts& parts, const QString& text)
 
 void UnsavedChanges::markLoaded(const QString& path)
 {
-    m_changed = false;
+    m_history.clear();
+    m_history.setClean();
     m_loadedFrom = fileStamp(path);
     m_savedTo.reset();
 }
 
 void UnsavedChanges::markSaved(const QString& path)
 {
-    m_changed = false;
+    m_history.setClean();
     m_savedTo = fileStamp(path);
+}
+
+bool UnsavedChanges::tableChanged() const
+{
+    const int clean = m_history.cleanIndex();
+    // The saved state's steps were undone and replaced by others: it cannot be told apart.
+    if (clean < 0)
+        return true;
+    const int now = m_history.index();
+    for (int i = std::min(clean, now); i < std::max(clean, now); ++i) {
+        if (static_cast<const TableStep*>(m_history.command(i))->changesCells())
+            return true;
+    }
+    return false;
 }
 
 bool UnsavedChanges::mayReplaceUnasked(const QString& path) const

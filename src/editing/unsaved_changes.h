@@ -3,6 +3,7 @@
 #include "files/file_stamp.h"
 
 #include <QString>
+#include <QUndoStack>
 
 #include <optional>
 
@@ -16,19 +17,18 @@ struct MainParts;
 class UnsavedChanges
 {
 public:
-    // "C+", "C-" and the AutoMods report here once they have changed a cell of the working
-    // table; writing the text a cell already holds is no change.
-    void markChanged()
-    {
-        m_changed = true;
-        ++m_revision;
-    }
-    // A construction read the table from path: every earlier file is forgotten.
+    // "C+", "C-" and the AutoMods are steps of this history; undone or redone, a step tells
+    // markChanged() when it changed a cell.
+    QUndoStack& history() { return m_history; }
+    const QUndoStack& history() const { return m_history; }
+    void markChanged() { ++m_revision; }
+    // A construction read the table from path: every earlier file and step is forgotten.
     void markLoaded(const QString& path);
     // The working table now holds what the file at path holds.
     void markSaved(const QString& path);
 
-    bool tableChanged() const { return m_changed; }
+    // Some step between the last construction or save and now changed a cell.
+    bool tableChanged() const;
     // The player agreed to lose what is unsaved now; that holds until the next change.
     void agreeToLose() { m_lossAgreedAt = m_revision; }
     bool lossAgreed() const { return m_lossAgreedAt == m_revision; }
@@ -37,7 +37,7 @@ public:
     bool mayReplaceUnasked(const QString& path) const;
 
 private:
-    bool m_changed = false;
+    QUndoStack m_history;
     int m_revision = 0; // counts the changes
     std::optional<int> m_lossAgreedAt;
     std::optional<FileStamp> m_loadedFrom;

@@ -300,13 +300,16 @@ void Grid::setTextFrom(int row, int col, const Grid& source)
         return;
     const CellSlice from = source.m_c.inRange(row, col) ? source.m_c.cellAt(row, col) : CellSlice{};
     const bool sameBytes = !(from.length & StringFlag) && col != source.m_c.shown.col &&
-                           col != m_c.shown.col &&
                            source.m_c.bytes.constData() == m_c.bytes.constData() &&
                            source.m_c.form.page == m_c.form.page;
-    if (!sameBytes) {
+    if (!sameBytes || !putSlice(row, col, from))
         setText(row, col, source.text(row, col));
-        return;
-    }
+}
+
+bool Grid::putSlice(int row, int col, CellSlice from)
+{
+    if (!m_c.inRange(row, col) || col == m_c.shown.col)
+        return false;
     if (m_c.cells.empty() && m_c.parsed) {
         // Still reading the parse: dropping the edit gives the cell its own slice back.
         const CellSlice own = m_c.parsed->slice(row, col);
@@ -319,7 +322,7 @@ void Grid::setTextFrom(int row, int col, const Grid& source)
                 }
             }
             notifyCell(row, col);
-            return;
+            return true;
         }
     }
     detachCells();
@@ -328,6 +331,74 @@ void Grid::setTextFrom(int row, int col, const Grid& source)
         m_c.strings[cell.offset] = QString();
     cell = from;
     notifyCell(row, col);
+    return true;
+}
+
+CellSlice Grid::capture(int row, int col, CellChanges& into) const
+{
+    const CellSlice cell = m_c.inRange(row, col) ? m_c.cellAt(row, col) : CellSlice{};
+    if ((cell.length & StringFlag) && (cell.length & AsciiFlag))
+        return cell;
+    if (!(cell.length & StringFlag) && col != m_c.shown.col) {
+        if (!into.m_hasBytes) {
+            into.m_bytes = m_c.bytes;
+            into.m_page = m_c.form.page;
+            into.m_hasBytes = true;
+        }
+        if (into.m_bytes.constData() == m_c.bytes.constData() && into.m_page == m_c.form.page)
+            return cell;
+    }
+    into.m_strings.push_back(text(row, col));
+    return CellSlice{quint32(into.m_strings.size() - 1), StringFlag};
+}
+
+QString Grid::textOf(const CellChanges& changes, CellSlice value) const
+{
+    if (value.length & StringFlag)
+        return value.length & AsciiFlag ? GridContent::asciiText(char(value.offset))
+                                        : changes.m_strings[value.offset];
+    if (value.length == 0)
+        return {};
+    return GridContent::decodeCell(changes.m_page, changes.m_bytes.constData() + value.offset,
+                                   qsizetype(value.length));
+}
+
+void Grid::recordBefore(CellChanges& changes, int row, int col) const
+{
+    changes.m_changes.push_back({row, col, capture(row, col, changes), CellSlice{}});
+}
+
+void Grid::recordAfter(CellChanges& changes) const
+{
+    std::vector<CellChanges::Change>& list = changes.m_changes;
+    for (CellChanges::Change& change : list)
+        change.after = capture(change.row, change.col, changes);
+    const auto same = [&](const CellChanges::Change& change) {
+        return (change.before.offset == change.after.offset &&
+                change.before.length == change.after.length) ||
+               textOf(changes, change.before) == textOf(changes, change.after);
+    };
+    list.erase(std::remove_if(list.begin(), list.end(), same), list.end());
+}
+
+void Grid::restore(const CellChanges& changes, bool after)
+{
+    GridBatch batch(*this);
+    const bool ownBytes = changes.m_hasBytes &&
+                          changes.m_bytes.constData() == m_c.bytes.constData() &&
+                          changes.m_page == m_c.form.page;
+    const auto put = [&](const CellChanges::Change& change) {
+        const CellSlice value = after ? change.after : change.before;
+        if (ownBytes && !(value.length & StringFlag) && putSlice(change.row, change.col, value))
+            return;
+        setText(change.row, change.col, textOf(changes, value));
+    };
+    // A cell noted twice: undone, its first "before" must win; redone, its last "after".
+    const std::vector<CellChanges::Change>& list = changes.m_changes;
+    if (after)
+        std::for_each(list.begin(), list.end(), put);
+    else
+        std::for_each(list.rbegin(), list.rend(), put);
 }
 
 void Grid::showColumnOf(int col, const Grid& source, int sourceColumn, int firstSourceRow)
@@ -363,6 +434,20 @@ bool Grid::textEquals(int row, int col, QLatin1StringView s) const
         return text(row, col) == s;
     return qsizetype(cell.length) == s.size() &&
            std::memcmp(m_c.bytes.constData() + cell.offset, s.data(), size_t(s.size())) == 0;
+}
+
+bool Grid::sameText(int row, int col, const Grid& other) const
+{
+    const CellSlice a = m_c.inRange(row, col) ? m_c.cellAt(row, col) : CellSlice{};
+    const CellSlice b = other.m_c.inRange(row, col) ? other.m_c.cellAt(row, col) : CellSlice{};
+    // In one page equal bytes are equal texts and unequal ones unequal: every byte survives.
+    if (!(a.length & StringFlag) && !(b.length & StringFlag) && col != m_c.shown.col &&
+        col != other.m_c.shown.col && m_c.form.page == other.m_c.form.page)
+        return a.length == b.length &&
+               (a.length == 0 ||
+                std::memcmp(m_c.bytes.constData() + a.offset,
+                            other.m_c.bytes.constData() + b.offset, a.length) == 0);
+    return text(row, col) == other.text(row, col);
 }
 
 bool Grid::isEmptyText(int row, int col) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cell_changes.h"
 #include "code_page.h"
 #include "file_result.h"
 #include "grid_content.h"
@@ -67,6 +68,14 @@ public:
     // What source holds in that cell: while it is unedited there and both grids were read from
     // one file, the very bytes it was read with, which no decoding can alter; else its text.
     void setTextFrom(int row, int col, const Grid& source);
+    // Notes the cell's text as it is now, before a change that is to be taken back later.
+    void recordBefore(CellChanges& changes, int row, int col) const;
+    // Notes what the noted cells hold now, and forgets those that came back to their text.
+    void recordAfter(CellChanges& changes) const;
+    // Puts the noted cells back as they were before, or as they were after, the change.
+    void restore(const CellChanges& changes, bool after);
+    // Whether other holds the same text in that cell; read from the bytes where both can.
+    bool sameText(int row, int col, const Grid& other) const;
     // Cheaper than text() == s for the hot one-character tests (cells::SlotAllowed, ...).
     bool textEquals(int row, int col, QLatin1StringView s) const;
     bool isEmptyText(int row, int col) const;
@@ -130,6 +139,10 @@ private:
     void aboutToReset();
     void resetDone();
     void store(int row, int col, QString text);
+    // Gives the cell a slice of this grid's own bytes; false when only a text can do that.
+    bool putSlice(int row, int col, CellSlice from);
+    CellSlice capture(int row, int col, CellChanges& into) const;
+    QString textOf(const CellChanges& changes, CellSlice value) const;
     std::vector<quint32>& editColumn(int col);
     void detachCells();
 

@@ -1,5 +1,8 @@
 #include "main_window.h"
 
+#include "history_menu.h"
+#include "modifications_window.h"
+
 #include "client_layout.h"
 #include "code_page_menu.h"
 #include "command_button.h"
@@ -15,6 +18,7 @@
 #include "gold_validator.h"
 #include "grid_model.h"
 #include "grid_view.h"
+#include "history_menu.h"
 #include "qt_busy_pointer.h"
 #include "qt_dialogs.h"
 #include "resources.h"
@@ -197,6 +201,8 @@ MainWindow::MainWindow(Dialogs* dialogs, BusyPointer* pointer, QWidget* parent)
     buildMenu();
     buildControls();
     addFindMenu(menuBar(), m_find);
+    addHistoryItems(menuBar()->findChild<QMenu*>(QStringLiteral("mnu_03")), m_parts);
+    addModificationsItem();
     for (QAction* top : menuBar()->actions())
         if (QMenu* m = top->menu())
             m->installEventFilter(this);
@@ -241,6 +247,27 @@ void MainWindow::buildMenu()
     m_parts.mnu_01_2->setObjectName(QStringLiteral("mnu_01_2"));
 
     addCodePageMenu(bar, m_parts);
+}
+
+void MainWindow::addModificationsItem()
+{
+    auto* menu = menuBar()->findChild<QMenu*>(QStringLiteral("mnu_03"));
+    QAction* find = findChild<QAction*>(QStringLiteral("mnu_03_1"));
+    auto* item = new QAction(QStringLiteral("&Modifications…"), menu);
+    item->setObjectName(QStringLiteral("mnuModifications"));
+    item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    menu->insertAction(find, item);
+    menu->insertSeparator(find);
+    connect(item, &QAction::triggered, this, [this] {
+        auto* window = new ModificationsWindow(m_parts, this);
+        // As a find does: the list's cursor moves and the panel follows.
+        connect(window, &ModificationsWindow::lineChosen, this, [this](int listRow) {
+            m_sprCreat->moveCursorTo(listRow);
+            m_sprCreat->setFocus();
+            sprCreat_KeyUp(m_parts, 0, 0);
+        });
+        window->show();
+    });
 }
 
 void MainWindow::buildControls()
@@ -537,6 +564,8 @@ void MainWindow::dropEvent(QDropEvent* event)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (auto* box = qobject_cast<QLineEdit*>(watched); box && textBoxTakesHistoryKey(box, event))
+        return true;
     switch (event->type()) {
     case QEvent::Resize:
         if (watched == centralWidget())

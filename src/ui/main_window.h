@@ -65,6 +65,7 @@ protected:
 private:
     void buildControls();
     void buildMenu();
+    void addModificationsItem();
     void applyTabOrder();
     void wireEvents();
     void layoutClient();

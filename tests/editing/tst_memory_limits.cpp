@@ -197,6 +197,14 @@ void MemoryLimitsTest::endsInAMessage_data()
                        "n'a été changé.",
                        "rows: 600002; table as read: yes; unsaved changes: no"}
         << QByteArray("plus ancien\r\n");
+    // Room for the edits, none for the step that keeps them: what was written goes back.
+    QTest::newRow("AutoMod without room for its step in the history")
+        << "AutoMod"
+        << "lignes.txt" << qint64(8 * MiB)
+        << QStringList{"Message Système: Mémoire insuffisante pour appliquer l'AutoMod. Rien "
+                       "n'a été changé.",
+                       "rows: 600002; table as read: yes; unsaved changes: no"}
+        << QByteArray("plus ancien\r\n");
     QTest::newRow("construction without room for the file")
         << "construction"
         << "Artraits.txt" << qint64(8 * MiB)

@@ -496,6 +496,75 @@ private slots:
         QCOMPARE(g.text(3, 6), QString());
         QCOMPARE(g.text(8, 1), QString());
     }
+    // A step noted while a handler writes, undone and redone, in every form a grid holds its
+    // cells in: each cell comes back to its text, and a loaded one to its very bytes.
+    void changesUndoneAndRedone_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("loaded, reading the parse") << "parse";
+        QTest::newRow("loaded, then reshaped: a slice per cell") << "reshaped";
+        QTest::newRow("built by hand") << "hand";
+        QTest::newRow("a column shown from another grid") << "shown";
+    }
+    void changesUndoneAndRedone()
+    {
+        QFETCH(QString, form);
+        // 0x81 is undefined in Windows-1252: only the bytes themselves give it back.
+        const QByteArray file = "a\t\x81"
+                                "b\t \r\nc\td\tx\r\n";
+        Grid source;
+        QVERIFY(source.loadBytes(file).ok());
+        Grid g;
+        if (form == "hand") {
+            g = filled(2, 3);
+        } else {
+            QVERIFY(g.loadBytes(file).ok());
+            if (form == "reshaped") {
+                g.setRowCount(3);
+                g.setRowCount(2);
+            } else if (form == "shown") {
+                g.showColumnOf(3, source, 1, 1);
+            }
+        }
+        const auto texts = [&g] {
+            QStringList all;
+            for (int r = 1; r <= g.rowCount(); ++r)
+                for (int c = 1; c <= g.columnCount(); ++c)
+                    all << g.text(r, c);
+            return all;
+        };
+        QByteArray bytesBefore;
+        QVERIFY(tableBytes(g, &bytesBefore).ok());
+        const QStringList before = texts();
+
+        CellChanges changes;
+        const auto write = [&](int r, int c, const QString& text) {
+            g.recordBefore(changes, r, c);
+            g.setText(r, c, text);
+        };
+        write(1, 2, QStringLiteral("x"));
+        write(1, 3, QStringLiteral("épée"));
+        write(2, 1, QString());
+        write(2, 2, QStringLiteral("y"));
+        write(2, 2, QStringLiteral("zé")); // noted twice
+        g.recordBefore(changes, 2, 3);
+        g.setTextFrom(2, 3, source);
+        g.recordBefore(changes, 1, 1); // noted, then not changed: forgotten
+        g.recordAfter(changes);
+        const QStringList after = texts();
+        QVERIFY(after != before);
+        QVERIFY(changes.size() <= 6);
+
+        g.restore(changes, false);
+        QCOMPARE(texts(), before);
+        QByteArray bytes;
+        QVERIFY(tableBytes(g, &bytes).ok());
+        QCOMPARE(bytes, bytesBefore);
+        g.restore(changes, true);
+        QCOMPARE(texts(), after);
+        g.restore(changes, false);
+        QCOMPARE(texts(), before);
+    }
 };
 
 QTEST_APPLESS_MAIN(GridTest)

@@ -275,13 +275,19 @@ void FindTest::editionMenu()
         const char* text;
         QKeySequence keys;
     };
+    // The history's items stand first, disabled while there is nothing to take back.
     const Item items[] = {
+        {"&Annuler", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {"Ré&tablir", QKeySequence(Qt::CTRL | Qt::Key_Y)},
+        {"", QKeySequence()},
+        {"&Modifications…", QKeySequence(Qt::CTRL | Qt::Key_M)},
+        {"", QKeySequence()},
         {"&Rechercher…", QKeySequence(Qt::CTRL | Qt::Key_F)},
         {"Rechercher le &suivant", QKeySequence(Qt::Key_F3)},
         {"Rechercher le &précédent", QKeySequence(Qt::SHIFT | Qt::Key_F3)},
     };
     const QList<QAction*> actions = edition->menu()->actions();
-    QCOMPARE(actions.size(), 3);
+    QCOMPARE(actions.size(), qsizetype(std::size(items)));
     for (qsizetype i = 0; i < actions.size(); ++i) {
         QCOMPARE(actions.at(i)->text(), QString::fromUtf8(items[i].text));
         QCOMPARE(actions.at(i)->shortcut(), items[i].keys);
