@@ -115,6 +115,7 @@ void TitleWindow::Form_Click()
     auto* main = new MainWindow(m_dialogs, m_pointer);
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->setTitleWindow(this);
+    main->setStartFile(m_startFile);
     main->show();
     // Form_Load has hidden this window and scheduled its deletion: touch nothing here.
 }

@@ -1,4 +1,5 @@
 #include "support/scripted_dialogs.h"
+#include "support/window_harness.h"
 #include "ui/main_window.h"
 #include "ui/title_window.h"
 
@@ -18,6 +19,7 @@ private slots:
     void designedWindow();
     void clickOpensMainWindowAndCloses_data();
     void clickOpensMainWindowAndCloses();
+    void startFileTakenAsChosen();
 
 private:
     static MainWindow* shownMainWindow();
@@ -126,6 +128,38 @@ void TitleWindowTest::clickOpensMainWindowAndCloses()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!closing);
     QVERIFY(dialogs.messages.empty());
+}
+
+// The command line's table goes where the "..." chooser puts a chosen file, and nowhere
+// else: nothing is read, asked or enabled before the player presses "Construction...".
+void TitleWindowTest::startFileTakenAsChosen()
+{
+    testing::ScriptedDialogs dialogs;
+    testing::RecordingPointer pointer;
+    const QString path =
+        QDir::toNativeSeparators(testing::fixturePath(QStringLiteral("Artraits.txt")));
+    auto* title = new TitleWindow;
+    title->setSeams(&dialogs, &pointer);
+    title->setStartFile(path);
+    title->show();
+    QVERIFY(QTest::qWaitForWindowExposed(title));
+    title->Form_Click();
+
+    MainWindow* main = shownMainWindow();
+    QVERIFY(main);
+    const MainParts& parts = main->parts();
+    QCOMPARE(parts.sFichier, path);
+    QCOMPARE(parts.txtFichierExt->text(), path);
+    QCOMPARE(parts.sprCreat.rowCount(), 0);
+    QVERIFY(!parts.fraRESS->isVisible());
+    QVERIFY(!parts.cmdCreer->isEnabled());
+    QVERIFY(!parts.mnu_01->isEnabled());
+    QVERIFY(dialogs.messages.empty());
+    QVERIFY(dialogs.fileTitles.isEmpty());
+    QVERIFY(pointer.calls.isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(main->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QTEST_MAIN(TitleWindowTest)
