@@ -164,6 +164,12 @@ GridView::GridView(Grid& grid, const QStringList& captions, const QList<double>&
     columns->setDefaultAlignment(Qt::AlignCenter);
 
     connect(m_model, &GridModel::wasReset, this, &GridView::followActiveRow);
+    // A stored line's marker gains "ligne validée" and loses it again: a reader that has
+    // read the cell before keeps the old text unless it is told.
+    connect(m_model, &GridModel::descriptionChanged, this, [this](const QModelIndex& index) {
+        QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+        announce(index, changed);
+    });
     fitColumns();
 }
 
@@ -249,18 +255,43 @@ void GridView::mouseReleaseEvent(QMouseEvent* event)
 // Screen readers hear of a tick, which the model's dataChanged alone does not tell them.
 void GridView::announceToggle(const QModelIndex& index)
 {
-    if (!QAccessible::isActive())
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    announce(index, event);
+}
+
+// An event of one cell, told as a child of the table, as Qt's own view tells its cells'.
+void GridView::announce(const QModelIndex& index, QAccessibleEvent& event)
+{
+    if (!QAccessible::isActive() || !index.isValid())
         return;
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(this);
     QAccessibleTableInterface* cells = table ? table->tableInterface() : nullptr;
     QAccessibleInterface* cell = cells ? cells->cellAt(index.row(), index.column()) : nullptr;
     if (!cell)
         return;
-    QAccessible::State changed;
-    changed.checked = true;
-    QAccessibleStateChangeEvent event(this, changed);
     event.setChild(table->indexOfChild(cell));
     QAccessible::updateAccessibility(&event);
+}
+
+// Qt tells of the table taking the focus and not of its current cell, so a reader coming in
+// by Tab or a click would name the grid and not the line the cursor is on. Qt tells of the
+// table once this handler has returned: the cell is told after it.
+void GridView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    if (!QAccessible::isActive())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!hasFocus())
+                return;
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            announce(currentIndex(), focus);
+        },
+        Qt::QueuedConnection);
 }
 
 void GridView::emitClick(const QModelIndex& index)

@@ -3,6 +3,7 @@
 #include "ui/main_window.h"
 #include "ui/title_window.h"
 
+#include <QAccessible>
 #include <QPointer>
 #include <QtTest>
 
@@ -53,6 +54,12 @@ void TitleWindowTest::designedWindow()
     QCOMPARE(title.size(), QSize(399, 199));
     QCOMPARE(title.minimumSize(), title.maximumSize());
     QCOMPARE(title.windowTitle(), QStringLiteral("Form1"));
+    // A screen reader hears how to go on; the caption stays as designed.
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(&title);
+    QVERIFY(heard);
+    QCOMPARE(
+        heard->text(QAccessible::Description),
+        QStringLiteral("Appuyez sur Entrée ou sur Espace, ou cliquez, pour ouvrir le programme."));
     title.show();
     QVERIFY(QTest::qWaitForWindowExposed(&title));
 
