@@ -42,8 +42,25 @@ convert -size 128x128 xc:none \
     -stroke none -fill '#f6dc8a' -draw 'polygon 64,24 76,52 104,52 80,72 92,100 64,84 36,100 48,72 24,52 52,52' \
     -depth 8 gildrake-128.png
 
+# The same medallion, in the 128-pixel drawing's own units, as the desktop's scalable icon;
+# every other size of the desktop's icon theme is drawn from it (ImageMagick draws 96 dots
+# per inch at a density of 72: the density is three quarters of the size).
+cat >gildrake.svg <<'SVG'
+<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="128" height="128" viewBox="0 0 128 128">
+  <circle cx="64" cy="64" r="56" fill="#1b2150" stroke="#e8b830" stroke-width="8"/>
+  <polygon points="64,24 76,52 104,52 80,72 92,100 64,84 36,100 48,72 24,52 52,52"
+           fill="#f6dc8a" stroke="none"/>
+</svg>
+SVG
+mkdir -p icons
+for size in 16 24 48 64 256; do
+    convert -background none -density $((size * 3 / 4)) gildrake.svg -depth 8 \
+        PNG32:icons/gildrake-$size.png
+done
+
 # Explorer's icon for the .exe: the 128-pixel medallion scaled to every size it shows.
 mkdir -p windows
 convert gildrake-128.png -define icon:auto-resize=256,64,48,32,16 windows/gildrake.ico
 
-identify title.jpg foot.jpg gildrake.png gildrake-128.png windows/gildrake.ico
+identify title.jpg foot.jpg gildrake.png gildrake-128.png icons/*.png windows/gildrake.ico

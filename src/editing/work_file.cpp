@@ -155,11 +155,12 @@ bool writeWorkFile(MainParts& parts, const QString& path, bool fileWasThere)
         return false;
     }
     parts.unsaved.markSaved(path);
-    QString done = QStringLiteral("Sauvegarde effectuée...");
-    // Away from the program, the player must be told where to look.
-    if (parts.workFolder.isDataFolder)
-        done += QStringLiteral("\r\nDossier : ") + QDir::toNativeSeparators(parts.workFolder.path);
-    tell(parts, done, MessageIcon::Information);
+    // Beside the program or in the data folder, the player must be told where to look for
+    // the file to put into the game.
+    tell(parts,
+         QStringLiteral("Sauvegarde effectuée...\r\nDossier : ") +
+             QDir::toNativeSeparators(parts.workFolder.path),
+         MessageIcon::Information);
     return true;
 }
 

@@ -119,6 +119,7 @@ void GridModel::gridReset()
     if (!m_resetting)
         return;
     m_resetting = false;
+    m_described.clear();
     endResetModel();
     emit wasReset();
 }
@@ -128,8 +129,19 @@ void GridModel::gridCellChanged(int row, int col)
     if (m_resetting)
         return;
     const QModelIndex i = index(row - 1, col - 1);
-    if (i.isValid())
-        emit dataChanged(i, i);
+    if (!i.isValid())
+        return;
+    emit dataChanged(i, i);
+    if (m_colourDescription.isEmpty())
+        return;
+    const bool described = m_grid.backColor(row, col) == m_describedColour;
+    if (described == m_described.contains({row, col}))
+        return;
+    if (described)
+        m_described.insert({row, col});
+    else
+        m_described.remove({row, col});
+    emit descriptionChanged(i);
 }
 
 } // namespace gildrake

@@ -3,6 +3,7 @@
 #include "tables/grid.h"
 
 #include <QAbstractTableModel>
+#include <QSet>
 #include <QStringList>
 
 namespace gildrake
@@ -48,6 +49,8 @@ public:
 signals:
     // After the Grid has been reloaded, refilled or emptied.
     void wasReset();
+    // A cell took or lost the colour's description.
+    void descriptionChanged(const QModelIndex& index);
 
 private:
     Grid& m_grid;
@@ -56,6 +59,9 @@ private:
     int m_labelColumn = -1;
     quint32 m_describedColour = Grid::DefaultBackColor;
     QString m_colourDescription;
+    // The cells that carry the description, by row and column: a change is told only when
+    // the description comes or goes, not at every new text.
+    QSet<QPair<int, int>> m_described;
 };
 
 // The Grid's colour number holds red in its low byte.

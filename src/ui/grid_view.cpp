@@ -4,6 +4,7 @@
 #include "tables/grid.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -11,12 +12,28 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <cmath>
 
 namespace gildrake
 {
 
 namespace
 {
+
+// The contrast ratio of the Web's accessibility guidelines, 1 to 21.
+double contrastRatio(QColor a, QColor b)
+{
+    auto luminance = [](QColor c) {
+        auto channel = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 // Paints and passes on the cells' events for the view.
 // A cell's own colour is what it says (the red of a stored line), so neither the selection
@@ -39,6 +56,15 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override
     {
+        paintCell(painter, option, index);
+        if (index.data(Qt::CheckStateRole).isValid())
+            outlineBox(painter, option, index);
+    }
+
+private:
+    void paintCell(QPainter* painter, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) const
+    {
         constexpr QStyle::State marks = QStyle::State_Selected | QStyle::State_HasFocus;
         if (!(option.state & marks) || !index.data(Qt::BackgroundRole).canConvert<QBrush>()) {
             QStyledItemDelegate::paint(painter, option, index);
@@ -60,7 +86,47 @@ public:
         painter->restore();
     }
 
-private:
+    // Fusion outlines a box in a shade of the window colour, 1.9 : 1 against a white row and
+    // nearly nothing on a dark one: an unticked box would vanish. The outline is drawn again
+    // in the text colour's direction, as far as a 3 : 1 contrast with the cell needs.
+    void outlineBox(QPainter* painter, const QStyleOptionViewItem& option,
+                    const QModelIndex& index) const
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        const QRect box =
+            style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, widget);
+        const QVariant fill = index.data(Qt::BackgroundRole);
+        const QColor background = fill.canConvert<QBrush>() ? fill.value<QBrush>().color()
+                                                            : opt.palette.color(QPalette::Base);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->translate(0.5, 0.5);
+        painter->setPen(QPen(outlineColour(background, opt.palette.color(QPalette::Text)), 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(box.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+
+    static QColor outlineColour(QColor background, QColor text)
+    {
+        for (int percent = 40; percent < 100; percent += 5) {
+            const QColor mixed = mix(background, text, percent);
+            if (contrastRatio(mixed, background) >= 3.2)
+                return mixed;
+        }
+        return text;
+    }
+
+    static QColor mix(QColor from, QColor to, int percent)
+    {
+        auto channel = [percent](int a, int b) { return a + (b - a) * percent / 100; };
+        return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()),
+                      channel(from.blue(), to.blue()));
+    }
+
     static constexpr int FrameWidth = 2;
 };
 
@@ -98,6 +164,12 @@ GridView::GridView(Grid& grid, const QStringList& captions, const QList<double>&
     columns->setDefaultAlignment(Qt::AlignCenter);
 
     connect(m_model, &GridModel::wasReset, this, &GridView::followActiveRow);
+    // A stored line's marker gains "ligne validée" and loses it again: a reader that has
+    // read the cell before keeps the old text unless it is told.
+    connect(m_model, &GridModel::descriptionChanged, this, [this](const QModelIndex& index) {
+        QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+        announce(index, changed);
+    });
     fitColumns();
 }
 
@@ -183,18 +255,43 @@ void GridView::mouseReleaseEvent(QMouseEvent* event)
 // Screen readers hear of a tick, which the model's dataChanged alone does not tell them.
 void GridView::announceToggle(const QModelIndex& index)
 {
-    if (!QAccessible::isActive())
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    announce(index, event);
+}
+
+// An event of one cell, told as a child of the table, as Qt's own view tells its cells'.
+void GridView::announce(const QModelIndex& index, QAccessibleEvent& event)
+{
+    if (!QAccessible::isActive() || !index.isValid())
         return;
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(this);
     QAccessibleTableInterface* cells = table ? table->tableInterface() : nullptr;
     QAccessibleInterface* cell = cells ? cells->cellAt(index.row(), index.column()) : nullptr;
     if (!cell)
         return;
-    QAccessible::State changed;
-    changed.checked = true;
-    QAccessibleStateChangeEvent event(this, changed);
     event.setChild(table->indexOfChild(cell));
     QAccessible::updateAccessibility(&event);
+}
+
+// Qt tells of the table taking the focus and not of its current cell, so a reader coming in
+// by Tab or a click would name the grid and not the line the cursor is on. Qt tells of the
+// table once this handler has returned: the cell is told after it.
+void GridView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    if (!QAccessible::isActive())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!hasFocus())
+                return;
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            announce(currentIndex(), focus);
+        },
+        Qt::QueuedConnection);
 }
 
 void GridView::emitClick(const QModelIndex& index)

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QTableView>
 
+class QAccessibleEvent;
+
 namespace gildrake
 {
 
@@ -49,11 +51,13 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void notePress(QMouseEvent* event);
     void emitClick(const QModelIndex& index);
     void announceToggle(const QModelIndex& index);
+    void announce(const QModelIndex& index, QAccessibleEvent& event);
     void followActiveRow();
     void fitColumns();
     void fitRowHeight();

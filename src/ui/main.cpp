@@ -1,3 +1,4 @@
+#include "command_line.h"
 #include "main_window.h"
 #include "running_mark.h"
 #include "termination_signals.h"
@@ -23,10 +24,15 @@ void rescueUnsavedWork()
 
 } // namespace
 
-int main(int, char** argv)
+int main(int argc, char** argv)
 {
-    // The program reads no command line: Qt is given the program's name and nothing else.
-    int argc = 1;
+    // Answered before Qt starts, so that --help and --version need no display.
+    const gildrake::CommandLine command =
+        gildrake::parseCommandLine(gildrake::programArguments(argc, argv));
+    if (command.action != gildrake::CommandLine::Action::Run)
+        return gildrake::answerCommandLine(command);
+    // Qt is given the program's name and nothing else: its own options are not ours.
+    argc = 1;
     char* args[] = {argv[0], nullptr};
     QApplication app(argc, args);
     gildrake::holdRunningMark();
@@ -54,6 +60,7 @@ int main(int, char** argv)
     gildrake::RescueAtExit lostDisplay(rescueUnsavedWork);
 
     auto* title = new gildrake::TitleWindow;
+    title->setStartFile(command.path);
     title->show();
     return app.exec();
 }

@@ -460,6 +460,8 @@ void MainWindow::Form_Load()
     }
     setWindowTitle(windowTitle() + QStringLiteral(" v") + QString::number(GILDRAKE_VERSION_MAJOR) +
                    QLatin1Char('.') + QString::number(GILDRAKE_VERSION_MINOR));
+    if (!m_startFile.isEmpty())
+        fileDropped(m_parts, m_startFile);
 }
 
 void MainWindow::showEvent(QShowEvent* event)

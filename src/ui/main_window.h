@@ -36,6 +36,8 @@ public:
 
     // The window that Form_Load closes.
     void setTitleWindow(QWidget* titleWindow) { m_titleWindow = titleWindow; }
+    // A table that Form_Load takes as a dropped one, once the title window is closed.
+    void setStartFile(const QString& path) { m_startFile = path; }
 
     // Runs once, on the first show, before the window reaches the screen.
     void Form_Load();
@@ -82,6 +84,7 @@ private:
     int m_listSpare = 0; // height each table can give up on a small screen
     int m_slotSpare = 0;
     QPointer<QWidget> m_titleWindow;
+    QString m_startFile;
     bool m_loaded = false;
     bool m_fitPending = false;
 };

@@ -31,6 +31,9 @@ TitleWindow::TitleWindow(QWidget* parent)
     initResources();
     setObjectName(QStringLiteral("frmDebut"));
     setWindowTitle(QStringLiteral("Form1"));
+    // Its caption says nothing to a screen reader's user, who must still learn how to go on.
+    setAccessibleDescription(
+        QStringLiteral("Appuyez sur Entrée ou sur Espace, ou cliquez, pour ouvrir le programme."));
     setFixedSize(399, 199);
     m_picture = QPixmap(QStringLiteral(":/gildrake/title.jpg"));
     centreOnScreen(this);
@@ -115,6 +118,7 @@ void TitleWindow::Form_Click()
     auto* main = new MainWindow(m_dialogs, m_pointer);
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->setTitleWindow(this);
+    main->setStartFile(m_startFile);
     main->show();
     // Form_Load has hidden this window and scheduled its deletion: touch nothing here.
 }

@@ -22,6 +22,8 @@ public:
 
     // Seams handed on to the main window (null: the window's own Qt implementations).
     void setSeams(Dialogs* dialogs, BusyPointer* pointer);
+    // The table named on the command line, handed on to the main window.
+    void setStartFile(const QString& path) { m_startFile = path; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -38,6 +40,7 @@ private:
     bool m_clicked = false;
     Dialogs* m_dialogs = nullptr;
     BusyPointer* m_pointer = nullptr;
+    QString m_startFile;
 };
 
 // Puts a top-level window in the middle of the screen it would open on.

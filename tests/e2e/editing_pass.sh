@@ -449,9 +449,19 @@ LINE4_Y=$(row_middle "$ROWS" 4)
 click_abs $((CLIENT_X + lx + lw / 2)) "$LINE4_Y"
 expect_eq "name of the fourth line" "$(fixture_cell 6 1)" "$(copy_focused)"
 click_abs "$SLOT_BOX_X" "$(row_middle "$SLOT_ROWS" 1)"
-click_control $CMD_PLUS
+# A reader that has read the marker hears it gain "ligne validée", and lose it on "C-".
+read -r px_x px_y px_w px_h <<<"$CMD_PLUS"
+HEARD=$(/usr/bin/python3 "$HERE/heard.py" \
+    "click:$((CLIENT_X + $(px $((px_x + px_w / 2))))),$((CLIENT_Y + $(px $((px_y + px_h / 2)))))") ||
+    fail "AT-SPI could not be read"
+echo "$HEARD" >"$OUT/heard_store.txt"
+expect_eq "what a screen reader hears of the marker on \"C+\"" \
+    "description	$(fixture_cell 6 1)	ligne validée" "$(grep '^description' <<<"$HEARD")"
 shot_until fourth_stored is_red "$MARKER_X" "$LINE4_Y" || fail "\"C+\" did not mark the fourth line"
-xdotool key Return
+HEARD=$(/usr/bin/python3 "$HERE/heard.py" Return) || fail "AT-SPI could not be read"
+echo "$HEARD" >"$OUT/heard_revert.txt"
+expect_eq "what a screen reader hears of the marker on \"C-\"" \
+    "description	$(fixture_cell 6 1)	" "$(grep '^description' <<<"$HEARD")"
 shot_until fourth_reverted not_red "$MARKER_X" "$LINE4_Y" ||
     fail "Return on \"C-\" did not take the fourth line back"
 is_enabled "$LAST_SHOT" "$CMD_MOINS" && fail "\"C-\" is still on after \"C-\""
@@ -548,6 +558,11 @@ HEARD=$(/usr/bin/python3 "$HERE/heard.py" Tab Tab space) || fail "AT-SPI could n
 echo "$HEARD" >"$OUT/heard_construction.txt"
 expect_eq "what a screen reader hears on Tab, Tab, Space" $'focus\t...\nfocus\tConstruction...' \
     "$HEARD"
+# Tab on into the list: the reader hears the list, then the line the cursor is on.
+HEARD=$(/usr/bin/python3 "$HERE/heard.py" Tab) || fail "AT-SPI could not be read"
+echo "$HEARD" >"$OUT/heard_tab_into_list.txt"
+expect_eq "what a screen reader hears on Tab into the list" \
+    $'focus\tNom des Artefacts...\nfocus\t'"$(fixture_cell 3 1)" "$HEARD"
 expect_eq "name box" "$WORK_NAME" "$(read_box $TXT_NEWNAME)"
 # The third line again, from the top of the list: the archive's gold, not the stored edit.
 click_abs $((CLIENT_X + lx + lw / 2)) $((CLIENT_Y + ly + lh / 2))

@@ -4,7 +4,9 @@ one event a line: "focus<TAB>name" for each object that takes the focus,
 "checked<TAB>name<TAB>1 or 0" for each box ticked or cleared, and
 "description<TAB>name<TAB>description" for each description that changes.
 
-    heard.py KEY...
+    heard.py KEY_OR_CLICK...
+
+where "click:X,Y" clicks the left button at that point of the screen.
 """
 import subprocess
 import sys
@@ -40,7 +42,12 @@ def on_description(event):
 
 
 def press():
-    subprocess.run(["xdotool", "key", *sys.argv[1:]], check=True)
+    for what in sys.argv[1:]:
+        if what.startswith("click:"):
+            x, y = what[len("click:"):].split(",")
+            subprocess.run(["xdotool", "mousemove", x, y, "click", "1"], check=True)
+        else:
+            subprocess.run(["xdotool", "key", what], check=True)
     return False
 
 

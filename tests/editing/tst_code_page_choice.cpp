@@ -264,7 +264,7 @@ void CodePageChoiceTest::aPageChosenByHandSavesTheBytes()
     WindowHarness::press(p.cmdPlus);
     WindowHarness::press(p.cmdMoins);
     QCOMPARE(e.saveAs("Essai"), readAll(path));
-    QCOMPARE(e.dialogs.messages.back().text, QStringLiteral("Sauvegarde effectuée..."));
+    QCOMPARE(e.dialogs.messages.back().text, e.savedMessage());
 }
 
 void CodePageChoiceTest::utf16BuildsAndSavesInItsOwnForm_data()

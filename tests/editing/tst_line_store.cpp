@@ -194,7 +194,7 @@ void LineStoreTest::storeAndRevertKeepUndecodableBytes()
 
     WindowHarness::press(p.cmdMoins);
     QCOMPARE(w.saveAs("Essai"), head + line("") + other);
-    QCOMPARE(w.dialogs.messages.back().text, QStringLiteral("Sauvegarde effectuée..."));
+    QCOMPARE(w.dialogs.messages.back().text, w.savedMessage());
 }
 
 QTEST_MAIN(LineStoreTest)

@@ -103,7 +103,7 @@ void WorkFileTest::savesUnderTypedName()
              readAll(fixturePath(QStringLiteral("artraits_60.txt"))));
     QCOMPARE(b.dialogs.messages.size(), size_t(1));
     const MessageRequest& m = b.dialogs.messages.front();
-    QCOMPARE(m.text, QStringLiteral("Sauvegarde effectuée..."));
+    QCOMPARE(m.text, b.savedMessage());
     QCOMPARE(m.title, SaveTitle);
     QCOMPARE(m.icon, MessageIcon::Information);
     QCOMPARE(m.buttons, MessageButtons::Ok);
@@ -357,7 +357,7 @@ void WorkFileTest::replacingAFileOfAnotherSession()
         QCOMPARE(q.defaultButton, MessageAnswer::No);
     }
     if (written)
-        QCOMPARE(b.dialogs.messages.back().text, QStringLiteral("Sauvegarde effectuée..."));
+        QCOMPARE(b.dialogs.messages.back().text, b.savedMessage());
     else
         QVERIFY(p.txtNewName->hasFocus());
     // Replaced after the question, a read-only file stays read-only.
@@ -409,7 +409,7 @@ void WorkFileTest::fileThatAppearedMeanwhile()
     QCOMPARE(b.workFiles(), QStringList{QFileInfo(path).fileName()});
     QCOMPARE(hasUnsavedChanges(p), !answerYes);
     if (answerYes)
-        QCOMPARE(b.dialogs.messages.back().text, QStringLiteral("Sauvegarde effectuée..."));
+        QCOMPARE(b.dialogs.messages.back().text, b.savedMessage());
     else
         QVERIFY(p.txtNewName->hasFocus());
 }
@@ -589,7 +589,9 @@ void WorkFileTest::neverWritesThroughALink()
     QCOMPARE(b.workFiles(), QStringList({workFileName(QStringLiteral("Autre")),
                                          workFileName(QStringLiteral("Essai"))}));
     if (link == QLatin1String("folder")) {
-        QCOMPARE(m.text, QStringLiteral("Sauvegarde effectuée..."));
+        // The folder as the program reached it, through the link.
+        QCOMPARE(m.text, QStringLiteral("Sauvegarde effectuée...\r\nDossier : ") +
+                             QDir::toNativeSeparators(p.workFolder.path));
         QByteArray table;
         QVERIFY(tableBytes(p.sprCache, &table).ok());
         QCOMPARE(readAll(path), table);

@@ -120,6 +120,12 @@ struct WindowHarness {
             qFatal("cannot load %s: %s", qPrintable(source), qPrintable(r.text));
         parts().iColRepere = colRepere;
     }
+    // What a save that succeeded says: it names the folder it wrote in.
+    QString savedMessage() const
+    {
+        return QStringLiteral("Sauvegarde effectuée...\r\nDossier : ") +
+               QDir::toNativeSeparators(folder);
+    }
     QString workFilePath(const QString& typedName) const
     {
         return folder + QLatin1Char('/') + workFileName(typedName);

@@ -5,8 +5,11 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace gildrake;
@@ -42,6 +45,8 @@ private slots:
     void markerStaysRedWhenSelected();
     void bigRefillIsOneReset();
     void columnsKeepTheirProportions();
+    void boxesAndTextsStandOut_data();
+    void boxesAndTextsStandOut();
 
 private:
     void fill(int rows);
@@ -324,6 +329,102 @@ void GridViewTest::columnsKeepTheirProportions()
                  qPrintable(QStringLiteral("%1: %2 of %3").arg(width).arg(first).arg(viewport)));
         QCOMPARE(first + m_view->columnWidth(1), viewport);
     }
+}
+
+namespace
+{
+
+double luminance(QColor c)
+{
+    auto channel = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(QColor a, QColor b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The strongest contrast against `background` along one row of pixels.
+double strongest(const QImage& shot, int y, int fromX, int toX, QColor background)
+{
+    double best = 1;
+    for (int x = fromX; x <= toX; ++x)
+        best = std::max(best, contrast(QColor(shot.pixel(x, y)), background));
+    return best;
+}
+
+// A dark desktop as Fusion gets it from a dark theme: light texts on dark grey.
+QPalette darkPalette()
+{
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    p.setColor(QPalette::Base, QColor(0x24, 0x24, 0x24));
+    p.setColor(QPalette::AlternateBase, QColor(0x2c, 0x2c, 0x2c));
+    p.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    p.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    return p;
+}
+
+} // namespace
+
+void GridViewTest::boxesAndTextsStandOut_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light desktop") << false;
+    QTest::newRow("dark desktop") << true;
+}
+
+// Under Fusion, a light or a dark palette: a box's outline and its tick stand out from the
+// row at 3 : 1 at least, the names at 4.5 : 1, measured in the painted picture.
+void GridViewTest::boxesAndTextsStandOut()
+{
+    QFETCH(bool, dark);
+    QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+    QVERIFY(fusion);
+    m_view->setStyle(fusion);
+    m_view->setPalette(dark ? darkPalette() : fusion->standardPalette());
+    m_grid.makeCheckBox(1, 1, QStringLiteral("Autorisation"));
+    m_grid.makeCheckBox(2, 1, QStringLiteral("Autorisation"));
+    m_grid.setText(2, 1, QStringLiteral("1"));
+    QTest::qWait(20);
+
+    const QImage shot = m_view->viewport()->grab().toImage();
+    const QColor base = m_view->palette().color(QPalette::Base);
+    const int box = fusion->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, m_view.get());
+    for (int row : {0, 1}) {
+        const QRect cell = m_view->visualRect(m_view->model()->index(row, 0));
+        const int y = cell.center().y();
+        QCOMPARE(QColor(shot.pixel(cell.left() + 1, y)), base);
+        const double outline = strongest(shot, y, cell.left(), cell.left() + box / 2, base);
+        QVERIFY2(outline >= 3, qPrintable(QStringLiteral("row %1: box outline at %2 : 1")
+                                              .arg(row + 1)
+                                              .arg(outline, 0, 'f', 2)));
+        if (row == 1) {
+            // The tick, inside the box.
+            double tick = 1;
+            for (int ty = cell.top(); ty <= cell.bottom(); ++ty)
+                tick = std::max(tick, strongest(shot, ty, cell.left() + box / 3,
+                                                cell.left() + box * 2 / 3, base));
+            QVERIFY2(tick >= 3, qPrintable(QStringLiteral("tick at %1 : 1").arg(tick, 0, 'f', 2)));
+        }
+        qInfo("%s, row %d: box outline %.2f : 1", dark ? "dark" : "light", row + 1, outline);
+    }
+    const QRect name = m_view->visualRect(m_view->model()->index(2, 1));
+    double text = 1;
+    for (int y = name.top(); y <= name.bottom(); ++y)
+        text = std::max(text, strongest(shot, y, name.left(), name.right() - 2, base));
+    qInfo("%s: name %.2f : 1", dark ? "dark" : "light", text);
+    QVERIFY2(text >= 4.5, qPrintable(QStringLiteral("name at %1 : 1").arg(text, 0, 'f', 2)));
+    m_view->setStyle(nullptr);
+    delete fusion;
 }
 
 QTEST_MAIN(GridViewTest)

@@ -1,7 +1,9 @@
 #include "support/scripted_dialogs.h"
+#include "support/window_harness.h"
 #include "ui/main_window.h"
 #include "ui/title_window.h"
 
+#include <QAccessible>
 #include <QPointer>
 #include <QtTest>
 
@@ -18,6 +20,7 @@ private slots:
     void designedWindow();
     void clickOpensMainWindowAndCloses_data();
     void clickOpensMainWindowAndCloses();
+    void startFileTakenAsChosen();
 
 private:
     static MainWindow* shownMainWindow();
@@ -51,6 +54,12 @@ void TitleWindowTest::designedWindow()
     QCOMPARE(title.size(), QSize(399, 199));
     QCOMPARE(title.minimumSize(), title.maximumSize());
     QCOMPARE(title.windowTitle(), QStringLiteral("Form1"));
+    // A screen reader hears how to go on; the caption stays as designed.
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(&title);
+    QVERIFY(heard);
+    QCOMPARE(
+        heard->text(QAccessible::Description),
+        QStringLiteral("Appuyez sur Entrée ou sur Espace, ou cliquez, pour ouvrir le programme."));
     title.show();
     QVERIFY(QTest::qWaitForWindowExposed(&title));
 
@@ -126,6 +135,38 @@ void TitleWindowTest::clickOpensMainWindowAndCloses()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!closing);
     QVERIFY(dialogs.messages.empty());
+}
+
+// The command line's table goes where the "..." chooser puts a chosen file, and nowhere
+// else: nothing is read, asked or enabled before the player presses "Construction...".
+void TitleWindowTest::startFileTakenAsChosen()
+{
+    testing::ScriptedDialogs dialogs;
+    testing::RecordingPointer pointer;
+    const QString path =
+        QDir::toNativeSeparators(testing::fixturePath(QStringLiteral("Artraits.txt")));
+    auto* title = new TitleWindow;
+    title->setSeams(&dialogs, &pointer);
+    title->setStartFile(path);
+    title->show();
+    QVERIFY(QTest::qWaitForWindowExposed(title));
+    title->Form_Click();
+
+    MainWindow* main = shownMainWindow();
+    QVERIFY(main);
+    const MainParts& parts = main->parts();
+    QCOMPARE(parts.sFichier, path);
+    QCOMPARE(parts.txtFichierExt->text(), path);
+    QCOMPARE(parts.sprCreat.rowCount(), 0);
+    QVERIFY(!parts.fraRESS->isVisible());
+    QVERIFY(!parts.cmdCreer->isEnabled());
+    QVERIFY(!parts.mnu_01->isEnabled());
+    QVERIFY(dialogs.messages.empty());
+    QVERIFY(dialogs.fileTitles.isEmpty());
+    QVERIFY(pointer.calls.isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(main->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QTEST_MAIN(TitleWindowTest)
