@@ -52,6 +52,32 @@ inline QList<Line> traitTable(const QList<Line>& artifacts)
     return lines;
 }
 
+// What a line of namedLines() holds: a gold of its own and a pattern of ticks that differs
+// from line to line.
+inline QString goldOf(int line)
+{
+    return QString::number(line * 100);
+}
+inline bool loadedTick(int line, int slot)
+{
+    return (line + slot) % 3 == 0;
+}
+
+// A trait table of one line per name, with goldOf() and loadedTick() in its four slots.
+inline QList<Line> namedLines(const QStringList& names)
+{
+    QList<Line> lines;
+    for (int r = 1; r <= names.size(); ++r) {
+        Line l{names.at(r - 1), goldOf(r)};
+        for (int j = 1; j <= 4; ++j)
+            l << (loadedTick(r, j) ? "x" : "");
+        l << "A"
+          << "d";
+        lines << l;
+    }
+    return traitTable(lines);
+}
+
 // The main window, its questions answered and its pointer recorded by a script, its files in
 // a temporary folder.
 struct WindowHarness {

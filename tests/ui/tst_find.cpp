@@ -27,28 +27,9 @@ const QStringList Names{
 const QString NothingFound = QStringLiteral("Aucun nom d'artefact ne contient ce texte");
 const QColor NothingFoundBase(255, 204, 204);
 
-QString goldOf(int line)
-{
-    return QString::number(line * 100);
-}
-
-bool loadedTick(int line, int slot)
-{
-    return (line + slot) % 3 == 0;
-}
-
 QList<Line> findTable()
 {
-    QList<Line> lines;
-    for (int r = 1; r <= Names.size(); ++r) {
-        Line l{Names.at(r - 1), goldOf(r)};
-        for (int j = 1; j <= Slots; ++j)
-            l << (loadedTick(r, j) ? "x" : "");
-        l << "A"
-          << "d";
-        lines << l;
-    }
-    return traitTable(lines);
+    return namedLines(Names);
 }
 
 // The main window on screen with the table built; keys go where the focus is, press and

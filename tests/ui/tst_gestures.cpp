@@ -25,28 +25,9 @@ constexpr int SomeLineBeforeStart = -2;
 const QStringList Names{"Anneau", "Bague", "Cape",  "Dague",    "Epee",  "Fleau",
                         "Gant",   "Hache", "Icone", "Jambiere", "Kriss", "Lance"};
 
-QString goldOf(int line)
-{
-    return QString::number(line * 100);
-}
-
-bool loadedTick(int line, int slot)
-{
-    return (line + slot) % 3 == 0;
-}
-
 QList<Line> gestureTable()
 {
-    QList<Line> lines;
-    for (int r = 1; r <= Lines; ++r) {
-        Line l{Names.at(r - 1), goldOf(r)};
-        for (int j = 1; j <= Slots; ++j)
-            l << (loadedTick(r, j) ? "x" : "");
-        l << "A"
-          << "d";
-        lines << l;
-    }
-    return traitTable(lines);
+    return namedLines(Names);
 }
 
 // The main window on screen and active, so that clicks give focus as they do for a player.
