@@ -63,6 +63,15 @@ inline bool loadedTick(int line, int slot)
     return (line + slot) % 3 == 0;
 }
 
+// The slot boxes the panel shows for a line of namedLines() as loaded, "1" ticked.
+inline QStringList loadedBoxes(int line)
+{
+    QStringList boxes;
+    for (int j = 1; j <= 4; ++j)
+        boxes << (loadedTick(line, j) ? "1" : "0");
+    return boxes;
+}
+
 // A trait table of one line per name, with goldOf() and loadedTick() in its four slots.
 inline QList<Line> namedLines(const QStringList& names)
 {
@@ -105,6 +114,14 @@ struct WindowHarness {
         parts().workFolder = {folder, false};
     }
     MainParts& parts() { return window->parts(); }
+    // The slot boxes the panel shows now, "1" ticked.
+    QStringList panelBoxes()
+    {
+        QStringList boxes;
+        for (int j = 1; j <= parts().sprValeurs.rowCount(); ++j)
+            boxes << parts().sprValeurs.text(j, 1);
+        return boxes;
+    }
 
     // A file in the temporary folder, outside the work folder, unless the name is absolute.
     QString writeBytes(const QString& name, const QByteArray& bytes)

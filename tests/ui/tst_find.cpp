@@ -18,7 +18,6 @@ using namespace gildrake::testing;
 namespace
 {
 
-constexpr int Slots = 4;
 // Latin-1 bytes: the table reads as Windows-1252, and the find looks at the names decoded.
 const QStringList Names{
     "Épée de feu", "Anneau de vie",         "Bouclier du lion", "Grand anneau",        "Casque",
@@ -74,20 +73,6 @@ struct Finder : WindowHarness {
         type(text);
     }
     void clickLine(int line) { clickCell(list, line, layout::ListNameColumn); }
-    QStringList panelBoxes()
-    {
-        QStringList boxes;
-        for (int j = 1; j <= parts().sprValeurs.rowCount(); ++j)
-            boxes << parts().sprValeurs.text(j, 1);
-        return boxes;
-    }
-    static QStringList loadedBoxes(int line)
-    {
-        QStringList boxes;
-        for (int j = 1; j <= Slots; ++j)
-            boxes << (loadedTick(line, j) ? "1" : "0");
-        return boxes;
-    }
     bool fieldOpen() const { return !field->parentWidget()->isHidden(); }
 };
 
@@ -226,7 +211,7 @@ void FindTest::findMovesTheCursor()
     QCOMPARE(f.list->currentIndex().row() + 1, line);
     QCOMPARE(f.list->currentIndex().column() + 1, layout::ListNameColumn);
     QVERIFY(f.list->selectionModel()->isSelected(f.list->currentIndex()));
-    QStringList boxes = Finder::loadedBoxes(line);
+    QStringList boxes = loadedBoxes(line);
     if (!refreshed)
         boxes[0] = boxes[0] == "1" ? "0" : "1";
     QCOMPARE(f.panelBoxes(), boxes);

@@ -76,20 +76,6 @@ struct Screen : WindowHarness {
     void pressButton(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     int currentRow() const { return list->currentIndex().row() + 1; }
-    QStringList panelBoxes()
-    {
-        QStringList boxes;
-        for (int j = 1; j <= parts().sprValeurs.rowCount(); ++j)
-            boxes << parts().sprValeurs.text(j, 1);
-        return boxes;
-    }
-    static QStringList loadedBoxes(int line)
-    {
-        QStringList boxes;
-        for (int j = 1; j <= Slots; ++j)
-            boxes << (loadedTick(line, j) ? "1" : "0");
-        return boxes;
-    }
 };
 
 using Gesture = std::function<void(Screen&)>;
@@ -201,7 +187,7 @@ void GesturesTest::panelFollowsTheActiveLine()
     else
         QCOMPARE(active, line);
 
-    QStringList boxes = Screen::loadedBoxes(active);
+    QStringList boxes = loadedBoxes(active);
     if (!refreshed)
         boxes[0] = boxes[0] == "1" ? "0" : "1";
     QCOMPARE(p.txtOR->text(), goldOf(active));
@@ -238,7 +224,7 @@ void GesturesTest::slotBoxGestures_data()
     QTest::addColumn<QStringList>("boxes"); // line 5 loads as 1 0 0 1
     QTest::addColumn<bool>("plusOn");
     constexpr int Box = 1, SlotName = 2;
-    const QStringList loaded = Screen::loadedBoxes(StartLine);
+    const QStringList loaded = loadedBoxes(StartLine);
     QCOMPARE(loaded, QStringList({"1", "0", "0", "1"}));
 
     QTest::newRow("left click on a box") << Gesture([](Screen& s) { s.click(s.slotTable, 2, Box); })
