@@ -1,5 +1,6 @@
 #include "grid_view.h"
 
+#include "accessible_interfaces.h"
 #include "grid_model.h"
 #include "tables/grid.h"
 
@@ -136,6 +137,7 @@ GridView::GridView(Grid& grid, const QStringList& captions, const QList<double>&
                    QWidget* parent)
     : QTableView(parent), m_model(new GridModel(grid, captions, this)), m_widths(widths)
 {
+    installAccessibleInterfaces();
     setModel(m_model);
     setItemDelegate(new CellDelegate(this));
     setEditTriggers(NoEditTriggers);
@@ -173,16 +175,30 @@ GridView::GridView(Grid& grid, const QStringList& captions, const QList<double>&
     fitColumns();
 }
 
+// QTableView tells screen readers of every move and selection, even when the view has no
+// focus: the panel's refresh would be read out instead of the list's line. Its events also
+// count the cells as Qt's own interface does, not as this view's (accessible_interfaces.h).
+// Only the view that has the keyboard tells them, counted its own way.
 void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
-    // QTableView tells screen readers that the focus moved to the new cell even when the
-    // view has no focus: the panel's refresh would be read out instead of the list's line.
-    if (hasFocus() || !QAccessible::isActive())
-        QTableView::currentChanged(current, previous);
-    else
-        QAbstractItemView::currentChanged(current, previous);
+    QAbstractItemView::currentChanged(current, previous);
     if (current.isValid())
         m_model->grid().setActiveRow(current.row() + 1);
+    if (hasFocus() && !m_quietMove) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        announce(current, focus);
+    }
+}
+
+void GridView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QAbstractItemView::selectionChanged(selected, deselected);
+    if (!hasFocus() || m_quietMove)
+        return;
+    QAccessibleEvent added(this, QAccessible::SelectionAdd);
+    announce(selected.indexes().value(0), added);
+    QAccessibleEvent removed(this, QAccessible::SelectionRemove);
+    announce(deselected.indexes().value(0), removed);
 }
 
 // The handlers read the Grid's active row, never the event's cell, and "C+" writes that row:
@@ -305,14 +321,23 @@ void GridView::keyPressEvent(QKeyEvent* event)
     // Qt's own handling would select the cell and search for a space: neither is wanted.
     if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) {
         event->accept();
-        const QModelIndex cell = currentIndex();
-        if (!event->isAutoRepeat() && m_model->toggleCheckBox(cell)) {
-            announceToggle(cell);
-            emitClick(cell);
-        }
+        if (!event->isAutoRepeat())
+            toggle(currentIndex());
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void GridView::toggle(const QModelIndex& cell)
+{
+    if (!cell.isValid() || !m_model->flags(cell).testFlag(Qt::ItemIsUserCheckable))
+        return;
+    if (cell != currentIndex())
+        selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
+    if (m_model->toggleCheckBox(cell)) {
+        announceToggle(cell);
+        emitClick(cell);
+    }
 }
 
 void GridView::keyboardSearch(const QString& search)
@@ -320,9 +345,12 @@ void GridView::keyboardSearch(const QString& search)
     // Qt searches from the current cell in its own column: from the marker column the
     // first letter would find nothing.
     const QModelIndex current = currentIndex();
-    if (m_searchColumn >= 0 && current.isValid() && current.column() != m_searchColumn)
+    if (m_searchColumn >= 0 && current.isValid() && current.column() != m_searchColumn) {
+        m_quietMove = true;
         selectionModel()->setCurrentIndex(current.siblingAtColumn(m_searchColumn),
                                           QItemSelectionModel::NoUpdate);
+        m_quietMove = false;
+    }
     QTableView::keyboardSearch(search);
 }
 

@@ -31,6 +31,9 @@ public:
     // Row (from 1) becomes the current and selected one, in the search column when there is
     // one, and is scrolled into view: a move as a key would make it.
     void moveCursorTo(int row);
+    // Ticks or clears a check box as a click on it does: the cell becomes the current one,
+    // and the Click follows.
+    void toggle(const QModelIndex& cell);
     // The height that shows the column headers and this many whole rows.
     int heightShowing(int rows) const;
 
@@ -42,6 +45,8 @@ signals:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -65,6 +70,9 @@ private:
     GridModel* m_model;
     QList<double> m_widths;
     int m_searchColumn = -1;
+    // Set while the cursor steps onto the search column before a search: a reader hears
+    // only the line the search reaches.
+    bool m_quietMove = false;
     // The left gesture under way: where it was pressed and where the current cell stood.
     bool m_leftDown = false;
     QPersistentModelIndex m_pressedCell;

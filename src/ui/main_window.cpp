@@ -3,6 +3,7 @@
 #include "history_menu.h"
 #include "modifications_window.h"
 
+#include "accessible_interfaces.h"
 #include "client_layout.h"
 #include "code_page_menu.h"
 #include "command_button.h"
@@ -156,6 +157,8 @@ MainWindow::MainWindow(Dialogs* dialogs, BusyPointer* pointer, QWidget* parent)
                               Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
 {
     initResources();
+    // Before any box or grid is asked for: an interface once made stays.
+    installAccessibleInterfaces();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Gildrake  (module de changement des Artefacts...)"));
     setWindowIcon(QIcon(QStringLiteral(":/gildrake/gildrake.png")));

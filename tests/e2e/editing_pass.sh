@@ -469,7 +469,39 @@ expect_eq "focus after \"C-\" (the list's current cell)" "$(fixture_cell 6 1)" "
 is_red "$LAST_SHOT" "$MARKER_X" "$LINE3_Y" || fail "\"C-\" on the fourth line unmarked the third"
 step_ok
 
-step 5 "Alt+L, L and Alt+L, R: the two AutoMods"
+step 5 "a screen reader's transcript: Tab, Down, a letter, Space on a slot, \"C+\", \"C-\""
+# From the list (where "C-" left the keyboard) out and back by Tab, down a line, a letter from
+# the marker cell, a slot box ticked with Space, stored and taken back: every key's events, and
+# after each key the objects that say they hold the focus.
+read -r px_x px_y px_w px_h <<<"$CMD_PLUS"
+PLUS_AT="$((CLIENT_X + $(px $((px_x + px_w / 2))))),$((CLIENT_Y + $(px $((px_y + px_h / 2)))))"
+HEARD=$(/usr/bin/python3 "$HERE/heard.py" --transcript "$APP_PID" shift+Tab Tab Down Home c \
+    "click:$SLOT_NAME_X,$(row_middle "$SLOT_ROWS" 1)" Left space "click:$PLUS_AT" Return) ||
+    fail "AT-SPI could not be read"
+echo "$HEARD" >"$OUT/heard_transcript.txt"
+# What came with one key of the transcript, from its "key" line to the next.
+after_key() { # key
+    awk -v k="$1" -F '\t' '$1 == "key" { on = ($2 == k) ; next } on' <<<"$HEARD"
+}
+# After every key one object, and one only, holds the focus.
+counts=$(awk -F '\t' '$1 == "key" { if (k != "") print k ": " n; k = $2; n = 0 }
+    $1 == "focused" { n++ } END { print k ": " n }' <<<"$HEARD" | grep -v ': 1$')
+[ -z "$counts" ] || fail "objects holding the focus, by key: $(echo $counts)"
+# Until the click into it, the slot table, refreshed behind the list, says nothing.
+before_slots=$(awk -F '\t' '$1 == "key" && $2 ~ /^click:/ { exit } { print }' <<<"$HEARD")
+grep -q 'Autorisation' <<<"$before_slots" &&
+    fail "the slot table spoke while the keyboard was in the list: $(grep Autorisation <<<"$before_slots" | head -n 3 | tr '\t\n' ' ')"
+SLOT1=$(after_key space | awk -F '\t' '$1 == "checked" { print $2 }')
+expect_eq "the letter: one focus event, the line reached" "focus	table cell	$(fixture_cell 8 1)" \
+    "$(after_key c | grep '^focus	')"
+expect_eq "the slot box under the cursor" "focused	check box	$SLOT1" "$(after_key Left | grep '^focused')"
+expect_eq "Space on the slot box" "checked	$SLOT1	1" "$(after_key space | grep '^checked')"
+[[ "$SLOT1" == *" : Autorisation" ]] || fail "the ticked box is named [$SLOT1]"
+expect_eq "the list after \"C-\"" "focused	table cell	$(fixture_cell 8 1)" \
+    "$(after_key Return | grep '^focused')"
+step_ok
+
+step 6 "Alt+L, L and Alt+L, R: the two AutoMods"
 xdotool key alt+l
 sleep 0.3
 xdotool key l
@@ -483,7 +515,7 @@ answer_box "Application Auto" Return badge_question
 answer_box "Message Système" Return badge_applied
 step_ok
 
-step 6 "Alt+F4 with unsaved changes, No; a name with a space, \"Création du fichier\""
+step 7 "Alt+F4 with unsaved changes, No; a name with a space, \"Création du fichier\""
 # The stored line and the AutoMod are not saved yet: closing asks, and No (the default
 # button, and Escape) keeps the program, the window and the table.
 for key in Return Escape; do
@@ -508,7 +540,7 @@ answer_box "Message système" Return save_message
 shot saved
 step_ok
 
-step 7 "the work file's bytes"
+step 8 "the work file's bytes"
 [ -f "$WORK_FILE" ] || fail "no work file at $WORK_FILE (found: $(cd "$WORK" && find . -name '*.scp' | tr '\n' ' '))"
 cp "$WORK_FILE" "$OUT/"
 if ! cmp "$EXPECTED" "$WORK_FILE"; then
@@ -518,7 +550,7 @@ fi
 cmp -s "$FIXTURE" "$GAME/ARTRAITS.TXT" || fail "the game's file was changed"
 step_ok
 
-step 8 "\"Charger un 'spt'\", \"Construction...\": name and list back"
+step 9 "\"Charger un 'spt'\", \"Construction...\": name and list back"
 # Empty the name box, so that only construction can bring the name back.
 click_control $TXT_NEWNAME
 xdotool key ctrl+a BackSpace
@@ -543,7 +575,7 @@ if [ "$NAMES_SEEN" != "$NAMES_WANTED" ]; then
 fi
 step_ok
 
-step 9 "\"...\", an archive, \"Construction...\": the game's table from it"
+step 10 "\"...\", an archive, \"Construction...\": the game's table from it"
 # Named like a work file: an archive must still leave the name box alone.
 ARCHIVE="$GAME/(TXT_Autre)_Donnees.lod"
 write_archive "$FIXTURE" "$WORK/archive.lod"
@@ -574,7 +606,7 @@ shot archive_constructed
 cmp -s "$WORK/archive.lod" "$ARCHIVE" || fail "the archive was changed"
 step_ok
 
-step 10 "a Russian table (Windows-1251): Cyrillic names, the encoding menu, the badge refused"
+step 11 "a Russian table (Windows-1251): Cyrillic names, the encoding menu, the badge refused"
 RUSSIAN_SOURCE="$HERE/../fixtures/code_pages/russian_1251.txt"
 RUSSIAN="$WORK/edition/Artraits.txt"
 mkdir -p "$WORK/edition"
@@ -624,7 +656,7 @@ answer_box "Message Système" Return badge_refused
 window_titled "Application Auto" >/dev/null && fail "the refused badge asked its question"
 step_ok
 
-step 11 "Ctrl+F, a text no name holds, Esc: what a screen reader hears"
+step 12 "Ctrl+F, a text no name holds, Esc: what a screen reader hears"
 first_name >/dev/null
 HEARD=$(/usr/bin/python3 "$HERE/heard.py" ctrl+f z z z) || fail "AT-SPI could not be read"
 echo "$HEARD" >"$OUT/heard_find.txt"
@@ -637,7 +669,7 @@ sleep 0.3
 expect_eq "the list's line after Esc" "$(echo "$NAMES_WANTED" | head -n1)" "$(copy_focused)"
 step_ok
 
-step 12 "close the window: the program ends within 2 s"
+step 13 "close the window: the program ends within 2 s"
 wait_active "$MAIN" || fail "the main window lost the focus"
 CLOSE_START=$(now)
 xdotool key alt+F4
