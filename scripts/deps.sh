@@ -1,6 +1,6 @@
 # Sourced by scripts/run and scripts/test: installs the Debian packages the build needs,
 # and does nothing when they are all there already.
-GILDRAKE_PACKAGES="cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev zlib1g-dev
+GILDRAKE_PACKAGES="cmake ninja-build g++ qt6-base-dev qt6-base-private-dev qt6-base-dev-tools libgl-dev zlib1g-dev
   libuchardet-dev libdeflate-dev libbenchmark-dev clang libclang-rt-14-dev clang-format fonts-dejavu-core fonts-liberation
   qt6-translations-l10n
   xvfb xauth xdotool imagemagick openbox x11-utils xclip
