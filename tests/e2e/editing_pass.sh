@@ -499,6 +499,9 @@ expect_eq "Space on the slot box" "checked	$SLOT1	1" "$(after_key space | grep '
 [[ "$SLOT1" == *" : Autorisation" ]] || fail "the ticked box is named [$SLOT1]"
 expect_eq "the list after \"C-\"" "focused	table cell	$(fixture_cell 8 1)" \
     "$(after_key Return | grep '^focused')"
+# Back on the stored line, where the pass goes on.
+click_abs $((CLIENT_X + lx + lw / 2)) "$LINE3_Y"
+expect_eq "name of the third line" "$(fixture_cell 5 1)" "$(copy_focused)"
 step_ok
 
 step 6 "Alt+L, L and Alt+L, R: the two AutoMods"
