@@ -187,6 +187,7 @@ void GridView::currentChanged(const QModelIndex& current, const QModelIndex& pre
     if (hasFocus() && !m_quietMove) {
         QAccessibleEvent focus(this, QAccessible::Focus);
         announce(current, focus);
+        m_cellTold = true;
     }
 }
 
@@ -293,16 +294,18 @@ void GridView::announce(const QModelIndex& index, QAccessibleEvent& event)
 
 // Qt tells of the table taking the focus and not of its current cell, so a reader coming in
 // by Tab or a click would name the grid and not the line the cursor is on. Qt tells of the
-// table once this handler has returned: the cell is told after it.
+// table once this handler has returned: the cell is told after it, unless a click has moved
+// the cursor, and told it, meanwhile.
 void GridView::focusInEvent(QFocusEvent* event)
 {
     QTableView::focusInEvent(event);
+    m_cellTold = false;
     if (!QAccessible::isActive())
         return;
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (!hasFocus())
+            if (!hasFocus() || m_cellTold)
                 return;
             QAccessibleEvent focus(this, QAccessible::Focus);
             announce(currentIndex(), focus);

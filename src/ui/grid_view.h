@@ -73,6 +73,8 @@ private:
     // Set while the cursor steps onto the search column before a search: a reader hears
     // only the line the search reaches.
     bool m_quietMove = false;
+    // The current cell was told since the view took the focus (a click moves it then).
+    bool m_cellTold = false;
     // The left gesture under way: where it was pressed and where the current cell stood.
     bool m_leftDown = false;
     QPersistentModelIndex m_pressedCell;

@@ -469,14 +469,16 @@ expect_eq "focus after \"C-\" (the list's current cell)" "$(fixture_cell 6 1)" "
 is_red "$LAST_SHOT" "$MARKER_X" "$LINE3_Y" || fail "\"C-\" on the fourth line unmarked the third"
 step_ok
 
-step 5 "a screen reader's transcript: Tab, Down, a letter, Space on a slot, \"C+\", \"C-\""
+step 5 "a screen reader's transcript: Tab, Down, a letter, Space on a slot, \"C+\", \"C-\", a find"
 # From the list (where "C-" left the keyboard) out and back by Tab, down a line, a letter from
-# the marker cell, a slot box ticked with Space, stored and taken back: every key's events, and
-# after each key the objects that say they hold the focus.
+# the marker cell, a slot box ticked with Space, stored and taken back, then a name found with
+# Ctrl+F and the field closed: every key's events, and after each key the objects that say
+# they hold the focus.
 read -r px_x px_y px_w px_h <<<"$CMD_PLUS"
 PLUS_AT="$((CLIENT_X + $(px $((px_x + px_w / 2))))),$((CLIENT_Y + $(px $((px_y + px_h / 2)))))"
 HEARD=$(/usr/bin/python3 "$HERE/heard.py" --transcript "$APP_PID" shift+Tab Tab Down Home c \
-    "click:$SLOT_NAME_X,$(row_middle "$SLOT_ROWS" 1)" Left space "click:$PLUS_AT" Return) ||
+    "click:$SLOT_NAME_X,$(row_middle "$SLOT_ROWS" 1)" Left space "click:$PLUS_AT" Return \
+    ctrl+f r e n a r d Escape) ||
     fail "AT-SPI could not be read"
 echo "$HEARD" >"$OUT/heard_transcript.txt"
 # What came with one key of the transcript, from its "key" line to the next.
@@ -487,6 +489,11 @@ after_key() { # key
 counts=$(awk -F '\t' '$1 == "key" { if (k != "") print k ": " n; k = $2; n = 0 }
     $1 == "focused" { n++ } END { print k ": " n }' <<<"$HEARD" | grep -v ': 1$')
 [ -z "$counts" ] || fail "objects holding the focus, by key: $(echo $counts)"
+# And no key tells of more than one cell taking it.
+counts=$(awk -F '\t' '$1 == "key" { if (n > 1) print k ": " n; k = $2; n = 0 }
+    $1 == "focus" && ($2 == "table cell" || $2 == "check box") { n++ }
+    END { if (n > 1) print k ": " n }' <<<"$HEARD")
+[ -z "$counts" ] || fail "cells heard taking the focus, by key: $(echo $counts)"
 # Until the click into it, the slot table, refreshed behind the list, says nothing.
 before_slots=$(awk -F '\t' '$1 == "key" && $2 ~ /^click:/ { exit } { print }' <<<"$HEARD")
 grep -q 'Autorisation' <<<"$before_slots" &&
@@ -499,6 +506,12 @@ expect_eq "Space on the slot box" "checked	$SLOT1	1" "$(after_key space | grep '
 [[ "$SLOT1" == *" : Autorisation" ]] || fail "the ticked box is named [$SLOT1]"
 expect_eq "the list after \"C-\"" "focused	table cell	$(fixture_cell 8 1)" \
     "$(after_key Return | grep '^focused')"
+# While the find field has the keyboard the list's cursor moves unheard; closing the field
+# gives the keyboard back to the list, and the line found is heard once.
+while_finding=$(awk -F '\t' '$1 == "key" && $2 == "ctrl+f" { on = 1 } $1 == "key" && $2 == "Escape" { exit } on' <<<"$HEARD")
+grep -q '^focus	table' <<<"$while_finding" && fail "the list spoke while the find field had the keyboard"
+expect_eq "the find field, closed" $'focus\ttable\tNom des Artefacts...\nfocus\ttable cell\t'"$(fixture_cell 9 1)" \
+    "$(after_key Escape | grep '^focus	')"
 # Back on the stored line, where the pass goes on.
 click_abs $((CLIENT_X + lx + lw / 2)) "$LINE3_Y"
 expect_eq "name of the third line" "$(fixture_cell 5 1)" "$(copy_focused)"

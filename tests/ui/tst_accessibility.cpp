@@ -28,6 +28,7 @@ struct Heard {
     QObject* object;
     QString name;
     bool checkedChanged = false;
+    bool ofACell = false; // else of the control itself
 };
 
 std::vector<Heard>& heard()
@@ -40,6 +41,7 @@ void record(QAccessibleEvent* event)
 {
     QAccessibleInterface* about = event->accessibleInterface();
     Heard h{event->type(), event->object(), about ? about->text(QAccessible::Name) : QString()};
+    h.ofACell = event->child() >= 0;
     if (event->type() == QAccessible::StateChanged)
         h.checkedChanged =
             static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().checked;
@@ -129,8 +131,9 @@ int AccessibilityTest::focusedCells()
 
 void AccessibilityTest::movesInTheListAreHeardOnce_data()
 {
-    QTest::addColumn<int>("fromColumn"); // of line 2, the cursor's cell before the keys
-    QTest::addColumn<QString>("keys");   // one character a key: v Down, ^ Up, or a letter
+    // Where on line 2 the cursor starts; 0: there, but the name box has the keyboard.
+    QTest::addColumn<int>("fromColumn");
+    QTest::addColumn<QString>("keys"); // one character a key: v Down, ^ Up, or a letter
     QTest::addColumn<QString>("reached");
     QTest::newRow("Down") << 2 << "v"
                           << "Collier";
@@ -144,6 +147,9 @@ void AccessibilityTest::movesInTheListAreHeardOnce_data()
                                       << "Épée";
     QTest::newRow("a click on another line") << 2 << ""
                                              << "Dague";
+    // The list takes the keyboard with the click: it is heard, then the line, once.
+    QTest::newRow("a click from the name box") << 0 << ""
+                                               << "Dague";
 }
 
 // Each move of the list's cursor is heard once, for the line reached, and the slot table,
@@ -155,8 +161,12 @@ void AccessibilityTest::movesInTheListAreHeardOnce()
     QFETCH(QString, reached);
     GridView* list = m_harness->window->sprCreatView();
     GridView* slotTable = m_harness->window->sprValeursView();
-    WindowHarness::clickCell(list, 2, fromColumn);
+    WindowHarness::clickCell(list, 2, std::max(fromColumn, 1));
     QTRY_VERIFY(list->hasFocus());
+    if (fromColumn == 0) {
+        m_harness->parts().txtNewName->setFocus();
+        QTRY_VERIFY(m_harness->parts().txtNewName->hasFocus());
+    }
     QCoreApplication::processEvents();
     heard().clear();
 
@@ -177,10 +187,13 @@ void AccessibilityTest::movesInTheListAreHeardOnce()
         QVERIFY2(
             !(h.object == slotTable && tellsAMove(h.type)),
             qPrintable(QStringLiteral("the slot table told %1 of %2").arg(h.type).arg(h.name)));
-        if (h.type == QAccessible::Focus)
-            focusNames << h.name;
+        if (h.type == QAccessible::Focus && h.object == list)
+            focusNames << (h.ofACell ? h.name : QStringLiteral("(the list)"));
     }
-    QCOMPARE(focusNames, QStringList{reached});
+    QStringList expected{reached};
+    if (fromColumn == 0)
+        expected.prepend(QStringLiteral("(the list)"));
+    QCOMPARE(focusNames, expected);
     QCOMPARE(m_harness->parts().sprCreat.text(m_harness->parts().sprCreat.activeRow(), 2), reached);
     QVERIFY(!cells(slotTable).isEmpty());
     QCOMPARE(focusedCells(), 1);
@@ -211,7 +224,7 @@ void AccessibilityTest::findIsHeardOnceForTheLineReached()
     QCoreApplication::processEvents();
     QStringList cellsHeard;
     for (const Heard& h : heard())
-        if (h.type == QAccessible::Focus && h.object == list && h.name != list->accessibleName())
+        if (h.type == QAccessible::Focus && h.object == list && h.ofACell)
             cellsHeard << h.name;
     QCOMPARE(cellsHeard, QStringList{"Dague"});
     QCOMPARE(focusedCells(), 1);
