@@ -10,8 +10,36 @@
 #include <QMessageBox>
 #include <QSpacerItem>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace gildrake
 {
+
+namespace
+{
+
+// Windows players know the system's file dialog. Not under Wine: as that dialog closes, the
+// window manager hands the focus to the main window while Qt still holds the dialog's hidden
+// stand-in as the modal window; Qt passes the focus on to it, the X server drops it, and no
+// window takes the keys until clicked. Qt's own dialog ends its modality before it goes.
+bool useSystemFileDialog()
+{
+#ifdef Q_OS_WIN
+    static const bool underWine = [] {
+        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        return ntdll && GetProcAddress(ntdll, "wine_get_version");
+    }();
+    return !underWine;
+#else
+    // Linux desktops' own dialogs come and go through portals and other processes,
+    // which a player's desktop may lack.
+    return false;
+#endif
+}
+
+} // namespace
 
 QtDialogs::QtDialogs(QWidget* parent) : m_parent(parent) {}
 
@@ -65,11 +93,8 @@ QFileDialog* QtDialogs::fileDialog()
     if (!m_fileDialog) {
         auto* dialog = new QFileDialog(m_parent);
         dialog->setObjectName(QStringLiteral("oDiagBox"));
-#ifndef Q_OS_WIN
-        // Linux desktops' own dialogs come and go through portals and other processes,
-        // which a player's desktop may lack; Windows players know the system's dialog.
-        dialog->setOption(QFileDialog::DontUseNativeDialog);
-#endif
+        if (!useSystemFileDialog())
+            dialog->setOption(QFileDialog::DontUseNativeDialog);
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         // A game folder copied from Windows may spell the file ARTRAITS.TXT.

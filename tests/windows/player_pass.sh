@@ -3,6 +3,9 @@
 # under Wine, so that their work files can be compared byte for byte: title window,
 # "...", the fixture typed into the file dialog, "Construction...", the third line, its
 # first slot, the gold, "C+", the ambidexterity AutoMod, a name, "Création du fichier".
+# The Linux program and the portable copy reach the filled list from the keyboard alone
+# (Tab, Return), the installed copy with clicks; after each dialog and message box the main
+# window must be active again without being asked.
 #
 #   player_pass.sh linux   <gildrake>      <output folder>
 #   player_pass.sh wine    <gildrake.exe>  <output folder>   a portable copy
@@ -111,6 +114,8 @@ is_active() {
     return 1
 }
 SETTLE=0.3
+# A player without a mouse: Tab and Return up to the filled list.
+KEYS=$([ "$MODE" = setup ] && echo no || echo yes)
 # Designed controls (click_control), twips of the client area below the menu bar.
 MENU_H=0
 CMD_OFIC="4455 345 570 315"
@@ -121,6 +126,35 @@ CMD_PLUS="6360 1920 510 285"
 TXT_NEWNAME="1740 4005 1980 285"
 CMD_CREER="5160 6630 1695 405"
 TXT_OR="1590 5820 1065 285"
+
+# After a modal window, with nobody activating anything, the keys go to the main window.
+back_on_main() { # what closed
+    WAIT=10 until_true sh -c '[ "$(xdotool getactivewindow 2>/dev/null)" = "$0" ]' "$MAIN" ||
+        fail "the main window is not active after $1 (active: $(active_window_named))"
+}
+active_window_named() {
+    local w
+    w=$(xdotool getactivewindow 2>/dev/null) || { echo none; return; }
+    echo "$w, $(xdotool getwindowname "$w" 2>/dev/null || echo "a window that is gone")"
+}
+
+# Rows drawn in the list, as editing_pass.sh counts them: a pixel column left of the scroll
+# bar, where no text reaches; the header is the first non-white run, each row a white run
+# after it. An empty list is one white run.
+list_rows() { # screenshot
+    local x y
+    read -r lx ly lw lh <<<"$LIST"
+    x=$(xwininfo -id "$MAIN" | awk '/Absolute upper-left X/ {print $NF}')
+    y=$(xwininfo -id "$MAIN" | awk '/Absolute upper-left Y/ {print $NF}')
+    x=$((x + $(px $((lx + lw))) - 30)) y=$((y + MENU_H + $(px "$ly") + 1))
+    convert "$1" -crop "1x$(($(px "$lh") - 2))+$x+$y" -depth 8 txt:- | awk '
+        NR > 1 {
+            split(substr($2, 2), c, ","); white = (c[1] >= 245 && c[2] >= 245 && c[3] >= 245)
+            if (!white) { if (inrow) { rows++; inrow = 0 } seen = 1 }
+            else if (seen && !inrow) inrow = 1
+        }
+        END { print rows + inrow }'
+}
 
 # ---- the pass ----------------------------------------------------------------------------
 STEP="title window"
@@ -140,8 +174,14 @@ sleep 0.5
 MENU_H=$(($(xwininfo -id "$MAIN" | awk '/^ *Height/ {print $NF}') - 470))
 shot main_window
 
-STEP="the file dialog"
-click_control $CMD_OFIC
+if [ "$KEYS" = yes ]; then
+    # The focus starts in the path box; "..." is next.
+    STEP="the file dialog, from the keyboard"
+    xdotool key Tab Return
+else
+    STEP="the file dialog"
+    click_control $CMD_OFIC
+fi
 DIALOG=$(wait_window "$DIALOG_TITLE") || fail "no file dialog titled \"$DIALOG_TITLE\""
 wait_active "$DIALOG" || fail "the file dialog never took the focus"
 sleep 1
@@ -149,13 +189,34 @@ xdotool key ctrl+a
 xdotool type --delay 10 "$GAME_PATH"
 sleep 0.5
 shot file_dialog
-xdotool key Return
+# The dialog closes on the press. Return is held until the main window is active, as by a
+# finger: a release while no window has the focus reaches none of Wine's, which then takes
+# the next Return for the key held on (an auto-repeat, which buttons ignore).
+xdotool keydown Return
 wait_gone "$DIALOG" || fail "the file dialog did not close on Return"
+back_on_main "the file dialog"
+xdotool keyup Return
 sleep 0.5
 
-STEP="construction, the third line"
-click_control $CMD_CONSTRUCT
-sleep 2
+STEP="construction"
+shot list_empty
+[ "$(list_rows "$OUT/list_empty.png")" -le 1 ] || fail "the list has rows before \"Construction...\""
+if [ "$KEYS" = yes ]; then
+    # The focus is back on "...": "Construction..." is next.
+    STEP="construction, from the keyboard"
+    xdotool key Tab Return
+else
+    click_control $CMD_CONSTRUCT
+fi
+for _ in $(seq $((WAIT * 2))); do
+    shot list_built
+    [ "$(list_rows "$OUT/list_built.png")" -ge 3 ] && break
+    sleep 0.5
+done
+[ "$(list_rows "$OUT/list_built.png")" -ge 3 ] ||
+    fail "the list shows fewer than three lines after \"Construction...\""
+
+STEP="the third line"
 # The first line lies just below the list's header: a click there, then Down twice.
 read -r lx ly lw lh <<<"$LIST"
 xdotool mousemove --window "$MAIN" $(px $((lx + lw / 2))) $(($(px "$ly") + MENU_H + 28)) click 1
@@ -180,6 +241,7 @@ sleep 0.5
 xdotool key l
 answer_box "Application Auto" Return automod_question
 answer_box "Message Système" Return automod_done
+back_on_main "the AutoMod's message"
 
 STEP="the save"
 click_control $TXT_NEWNAME
@@ -187,6 +249,7 @@ xdotool key ctrl+a
 xdotool type --delay 10 "$WORK_NAME"
 click_control $CMD_CREER
 answer_box "Message système" Return save_message
+back_on_main "the save's message"
 sleep 0.5
 shot main_window_edited
 [ -f "$WORK_FILE" ] || fail "no work file at $WORK_FILE: $(find "$WORK" -name '*.scp')"
