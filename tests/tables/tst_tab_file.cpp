@@ -968,6 +968,13 @@ private slots:
         QTest::newRow("every separator in every order") << mixed << Rows{} << true;
         QTest::newRow("the same in LF mode")
             << QByteArray(mixed).replace('\r', 'r') << Rows{} << false;
+        // Short rows of tabs about a long one amid the second block of rows, whose starts
+        // widen when its last field is met.
+        QByteArray widened;
+        for (int r = 1; r <= ParsedTable::BlockRows + 80; ++r)
+            widened += r == ParsedTable::BlockRows + 40 ? QByteArray(70000, 'y') + "\tz\r\n"
+                                                        : QByteArray("a\t\tb\r\n");
+        QTest::newRow("a block widened by a long row") << widened << Rows{} << true;
     }
     void everyCutPathGivesTheSameTable()
     {
