@@ -362,6 +362,15 @@ struct LazyTable {
 QByteArray makeLazyTable(Table t)
 {
     switch (t) {
+    case Table::LongRow: {
+        // One row too long for two-byte starts: its block of rows alone is to pay for it.
+        QByteArray table = makeTraitTable(32766);
+        const qsizetype row = table.indexOf("\r\nArtefact n\xB0"
+                                            "16000\t");
+        const qsizetype quote = table.lastIndexOf("\t\"", table.indexOf("\r\n", row + 2));
+        table.insert(quote + 2, QByteArray(70000, 'd'));
+        return table;
+    }
     case Table::Rows4k:
         return makeTraitTable(4000);
     case Table::Rows100k:
@@ -376,8 +385,8 @@ QByteArray makeLazyTable(Table t)
 
 const LazyTable& lazyTable(Table t)
 {
-    static LazyTable made[4];
-    LazyTable& lazy = made[int(t) - int(Table::Rows4k)];
+    static LazyTable made[5];
+    LazyTable& lazy = made[int(t) - int(Table::LongRow)];
     if (lazy.path.isEmpty()) {
         const QString path = tables().folder + '/' + tableName(t) + "_Artraits.txt";
         const QByteArray bytes = makeLazyTable(t);
@@ -399,7 +408,7 @@ bool isHugeTable(Table t)
 
 const QString& tablePath(Table t)
 {
-    if (t >= Table::Rows4k)
+    if (t >= Table::LongRow)
         return lazyTable(t).path;
     switch (t) {
     case Table::Large:
@@ -418,7 +427,7 @@ const QString& tablePath(Table t)
 
 qint64 tableSize(Table t)
 {
-    if (t >= Table::Rows4k)
+    if (t >= Table::LongRow)
         return lazyTable(t).size;
     switch (t) {
     case Table::Large:
@@ -446,6 +455,8 @@ const char* tableName(Table t)
         return "30KB";
     case Table::Edition75:
         return "75KB";
+    case Table::LongRow:
+        return "longrow";
     case Table::Rows4k:
         return "4k";
     case Table::Rows100k:
