@@ -43,17 +43,19 @@ std::string ratio(double value, double floor)
 
 int tableOrder(const std::string& name)
 {
-    for (int i = 0; i < int(std::size(AllTables)); ++i)
-        if (name == tableName(AllTables[i]))
+    for (int i = 0; i < int(std::size(EveryTable)); ++i)
+        if (name == tableName(EveryTable[i]))
             return i;
-    return int(std::size(AllTables));
+    return int(std::size(EveryTable));
 }
+
+const char* const Floors[] = {IndexFloor, StringFloor, Avx2Floor, CarefulFloor, FreshFloor};
 
 bool isFloor(const std::string& name)
 {
-    return name.starts_with(std::string(IndexFloor) + '/') ||
-           name.starts_with(std::string(StringFloor) + '/') ||
-           name.starts_with(std::string(Avx2Floor) + '/');
+    return std::any_of(std::begin(Floors), std::end(Floors), [&](const char* floor) {
+        return name.starts_with(std::string(floor) + '/');
+    });
 }
 
 } // namespace
@@ -91,14 +93,12 @@ void FloorTableReporter::ReportRuns(const std::vector<Run>& reports)
 void FloorTableReporter::Finalize()
 {
     ConsoleReporter::Finalize();
-    std::map<std::string, double> indexFloor, stringFloor, avx2Floor;
+    // Per floor, per table, its median.
+    std::map<std::string, double> floors[std::size(Floors)];
     for (const auto& [name, c] : m_cases) {
-        if (name == std::string(IndexFloor) + '/' + c.table)
-            indexFloor[c.table] = median(c.seconds);
-        if (name == std::string(StringFloor) + '/' + c.table)
-            stringFloor[c.table] = median(c.seconds);
-        if (name == std::string(Avx2Floor) + '/' + c.table)
-            avx2Floor[c.table] = median(c.seconds);
+        for (std::size_t f = 0; f < std::size(Floors); ++f)
+            if (name == std::string(Floors[f]) + '/' + c.table)
+                floors[f][c.table] = median(c.seconds);
     }
 
     std::vector<const decltype(m_cases)::value_type*> order;
@@ -118,9 +118,10 @@ void FloorTableReporter::Finalize()
     out << "\nMedians of each case's repetitions; the floors are cases of this run, measured on "
            "the same table.\n";
     char line[256];
-    std::snprintf(line, sizeof line, "%-*s  %-9s  %10s  %10s  %10s  %4s  %8s  %9s  %9s  %9s\n",
-                  int(width), "case", "table", "median", "min", "max", "reps", "MB/s", "x index",
-                  "x strings", "x avx2");
+    std::snprintf(line, sizeof line,
+                  "%-*s  %-9s  %10s  %10s  %10s  %4s  %8s  %9s  %9s  %9s  %9s  %9s\n", int(width),
+                  "case", "table", "median", "min", "max", "reps", "MB/s", "x index", "x strings",
+                  "x avx2", "x careful", "x fresh");
     out << line;
     for (auto* entry : order) {
         const auto& [name, c] = *entry;
@@ -133,19 +134,19 @@ void FloorTableReporter::Finalize()
         const double mid = median(c.seconds);
         const auto [lo, hi] = std::minmax_element(c.seconds.begin(), c.seconds.end());
         char rate[32] = "";
-        const auto size = std::find_if(std::begin(AllTables), std::end(AllTables),
+        const auto size = std::find_if(std::begin(EveryTable), std::end(EveryTable),
                                        [&](Table t) { return c.table == tableName(t); });
-        if (c.countsBytes && size != std::end(AllTables))
+        if (c.countsBytes && size != std::end(EveryTable))
             std::snprintf(rate, sizeof rate, "%.0f", double(tableSize(*size)) / mid / 1e6);
-        const auto floorOf = [&](const std::map<std::string, double>& floors) {
-            const auto it = floors.find(c.table);
-            return it == floors.end() ? 0.0 : it->second;
+        const auto over = [&](std::size_t f) {
+            const auto it = floors[f].find(c.table);
+            return ratio(mid, it == floors[f].end() ? 0.0 : it->second);
         };
         std::snprintf(
-            line, sizeof line, "%-*s  %-9s  %10s  %10s  %10s  %4zu  %8s  %9s  %9s  %9s\n",
+            line, sizeof line, "%-*s  %-9s  %10s  %10s  %10s  %4zu  %8s  %9s  %9s  %9s  %9s  %9s\n",
             int(width), name.c_str(), c.table.c_str(), duration(mid).c_str(), duration(*lo).c_str(),
-            duration(*hi).c_str(), c.seconds.size(), rate, ratio(mid, floorOf(indexFloor)).c_str(),
-            ratio(mid, floorOf(stringFloor)).c_str(), ratio(mid, floorOf(avx2Floor)).c_str());
+            duration(*hi).c_str(), c.seconds.size(), rate, over(0).c_str(), over(1).c_str(),
+            over(2).c_str(), over(3).c_str(), over(4).c_str());
         out << line;
     }
 }

@@ -13,9 +13,11 @@ namespace gildrake::bench
 inline constexpr char IndexFloor[] = "BM_FloorIndex";
 inline constexpr char StringFloor[] = "BM_FloorStrings";
 inline constexpr char Avx2Floor[] = "BM_FloorIndexAvx2";
+inline constexpr char CarefulFloor[] = "BM_FloorCareful";
+inline constexpr char FreshFloor[] = "BM_FloorFresh";
 
 // The console output, then, once every case ran, one table: each case's median over its
-// repetitions beside its ratios to the three floors measured on the same table in this run.
+// repetitions beside its ratios to the floors measured on the same table in this run.
 class FloorTableReporter : public benchmark::ConsoleReporter
 {
 public:

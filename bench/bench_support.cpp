@@ -219,6 +219,15 @@ QByteArray makeDenseTable(qint64 bytes)
     return out;
 }
 
+QByteArray traitTableOfSize(qint64 bytes)
+{
+    const QByteArray sample = makeTraitTable(1000);
+    const int rows = int(double(bytes) / double(sample.size()) * 1000.0);
+    QByteArray table = makeTraitTable(rows);
+    table.truncate(table.lastIndexOf("\r\n", bytes - 2) + 2);
+    return table;
+}
+
 namespace
 {
 
@@ -342,8 +351,65 @@ const Tables& tables()
     return t;
 }
 
+namespace
+{
+
+struct LazyTable {
+    QString path;
+    qint64 size = 0;
+};
+
+QByteArray makeLazyTable(Table t)
+{
+    switch (t) {
+    case Table::LongRow: {
+        // One row too long for two-byte starts: its block of rows alone is to pay for it.
+        QByteArray table = makeTraitTable(32766);
+        const qsizetype row = table.indexOf("\r\nArtefact n\xB0"
+                                            "16000\t");
+        const qsizetype quote = table.lastIndexOf("\t\"", table.indexOf("\r\n", row + 2));
+        table.insert(quote + 2, QByteArray(70000, 'd'));
+        return table;
+    }
+    case Table::Rows4k:
+        return makeTraitTable(4000);
+    case Table::Rows100k:
+        return makeTraitTable(100000);
+    case Table::Limit:
+        return traitTableOfSize(256LL * 1024 * 1024);
+    default:
+        break;
+    }
+    return makeDenseTable(100LL * 1024 * 1024);
+}
+
+const LazyTable& lazyTable(Table t)
+{
+    static LazyTable made[5];
+    LazyTable& lazy = made[int(t) - int(Table::LongRow)];
+    if (lazy.path.isEmpty()) {
+        const QString path = tables().folder + '/' + tableName(t) + "_Artraits.txt";
+        const QByteArray bytes = makeLazyTable(t);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        lazy.path = path;
+        lazy.size = bytes.size();
+    }
+    return lazy;
+}
+
+} // namespace
+
+bool isHugeTable(Table t)
+{
+    return t == Table::Limit || t == Table::Dense;
+}
+
 const QString& tablePath(Table t)
 {
+    if (t >= Table::LongRow)
+        return lazyTable(t).path;
     switch (t) {
     case Table::Large:
         return tables().largePath;
@@ -353,7 +419,7 @@ const QString& tablePath(Table t)
         return tables().edition30Path;
     case Table::Edition75:
         return tables().edition75Path;
-    case Table::Small:
+    default:
         break;
     }
     return tables().smallPath;
@@ -361,6 +427,8 @@ const QString& tablePath(Table t)
 
 qint64 tableSize(Table t)
 {
+    if (t >= Table::LongRow)
+        return lazyTable(t).size;
     switch (t) {
     case Table::Large:
         return tables().largeSize;
@@ -370,7 +438,7 @@ qint64 tableSize(Table t)
         return tables().edition30Size;
     case Table::Edition75:
         return tables().edition75Size;
-    case Table::Small:
+    default:
         break;
     }
     return tables().smallSize;
@@ -387,6 +455,16 @@ const char* tableName(Table t)
         return "30KB";
     case Table::Edition75:
         return "75KB";
+    case Table::LongRow:
+        return "longrow";
+    case Table::Rows4k:
+        return "4k";
+    case Table::Rows100k:
+        return "100k";
+    case Table::Limit:
+        return "256MiB";
+    case Table::Dense:
+        return "dense";
     case Table::Small:
         break;
     }

@@ -44,9 +44,31 @@ struct Tables {
 const Tables& tables();
 
 // Each table is judged against the floors measured on it.
-enum class Table { Large, Realistic, Small, Edition30, Edition75 };
+enum class Table {
+    Large,
+    Realistic,
+    Small,
+    Edition30,
+    Edition75,
+    LongRow,  // the large table with one description of 70,000 bytes amid it
+    Rows4k,   // 4,000 rows of the large table's kind
+    Rows100k, // 100,000 of them
+    Limit,    // as many as the load limit takes (a million would be 363 MB)
+    Dense,    // the dense 100 MiB table of makeDenseTable()
+};
+// Written before any case runs.
 constexpr Table AllTables[] = {Table::Large, Table::Realistic, Table::Small, Table::Edition30,
                                Table::Edition75};
+// The load's sizes, from 4,000 rows to the load limit; the five not in AllTables are written
+// the first time their path is asked for, which each case does before its timed loop.
+constexpr Table LoadTables[] = {Table::Rows4k, Table::Large,     Table::LongRow, Table::Rows100k,
+                                Table::Limit,  Table::Realistic, Table::Dense};
+// Every table, in the order the final table lists them.
+constexpr Table EveryTable[] = {Table::Rows4k,    Table::Large,     Table::LongRow, Table::Rows100k,
+                                Table::Limit,     Table::Realistic, Table::Dense,   Table::Small,
+                                Table::Edition30, Table::Edition75};
+// The large ones run fewer repetitions, to keep the whole run short.
+bool isHugeTable(Table t);
 const QString& tablePath(Table t);
 qint64 tableSize(Table t);
 const char* tableName(Table t);
@@ -59,6 +81,8 @@ QByteArray makeRealisticTable(int rows);
 // A dense table of `bytes`: the trait table's two header lines, then rows of 23 cells of one
 // or two characters, CR LF after every row.
 QByteArray makeDenseTable(qint64 bytes);
+// Rows of makeTraitTable() until the file holds `bytes`, cut after a whole row.
+QByteArray traitTableOfSize(qint64 bytes);
 
 // An edition's table of about `kilobytes` in its page (0: Windows-1250, 1: -1251, 2: -1252):
 // names of two words, a gold cost, 18 slots, a class and a description of a dozen words.

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string>
 
 using namespace gildrake;
 using bench::Table;
@@ -22,10 +23,11 @@ double since(Clock::time_point start)
 
 void BM_Load(benchmark::State& state, Table t)
 {
+    const QString& path = bench::tablePath(t); // written, if it is not yet, before the timing
     for (auto _ : state) {
         Grid g;
         const auto start = Clock::now();
-        const FileResult r = g.load(bench::tablePath(t));
+        const FileResult r = g.load(path);
         state.SetIterationTime(since(start)); // the grid's destruction is not the load's
         if (!r.ok())
             state.SkipWithError(qPrintable(r.text));
@@ -71,16 +73,27 @@ void BM_ToBytes(benchmark::State& state, Table t)
     bench::judgeAgainstFloors(state, t);
 }
 
+// The load at every size, from 4,000 rows to the load limit, and of the 150-row table.
+[[maybe_unused]] const bool loadsRegistered = [] {
+    for (Table t : bench::LoadTables) {
+        auto* b = benchmark::RegisterBenchmark(
+                      (std::string("BM_Load/") + bench::tableName(t)).c_str(), BM_Load, t)
+                      ->Unit(benchmark::kMillisecond)
+                      ->UseManualTime();
+        if (bench::isHugeTable(t))
+            b->Repetitions(3);
+    }
+    benchmark::RegisterBenchmark("BM_Load/small", BM_Load, Table::Small)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseManualTime();
+    return true;
+}();
+
 } // namespace
 
-BENCHMARK_CAPTURE(BM_Load, large, Table::Large)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(BM_ToBytes, large, Table::Large)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(BM_Save, large, Table::Large)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK_CAPTURE(BM_Load, realistic, Table::Realistic)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
 BENCHMARK_CAPTURE(BM_Save, realistic, Table::Realistic)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
-BENCHMARK_CAPTURE(BM_Load, small, Table::Small)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK_CAPTURE(BM_Save, small, Table::Small)->Unit(benchmark::kMicrosecond)->UseManualTime();

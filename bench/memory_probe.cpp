@@ -181,16 +181,6 @@ int measureSaveInFreshProcess(const QString& path, const QString& label, int lis
                              {path, label, QStringLiteral("--saved"), QString::number(listRow)});
 }
 
-// Trait-table rows, the two header lines included, until the file holds `bytes`.
-QByteArray traitTableOfSize(qint64 bytes)
-{
-    const QByteArray sample = gildrake::bench::makeTraitTable(1000);
-    const int rows = int(double(bytes) / double(sample.size()) * 1000.0);
-    QByteArray table = gildrake::bench::makeTraitTable(rows);
-    table.truncate(table.lastIndexOf("\r\n", bytes - 2) + 2);
-    return table;
-}
-
 // A 24-column trait table of 50 lines where `count` cells of `size` bytes stand in `what`: 0 the
 // names of the first lines, 1 the golds, 2 the slot names of the header.
 QByteArray tableWithHugeCells(int count, int what, qint64 size)
@@ -259,7 +249,7 @@ int measureSingleCell()
     status |= measureSaveInFreshProcess(path, QStringLiteral("200 MiB description, other gold"), 2);
     {
         QFile f(path);
-        const QByteArray b = traitTableOfSize(200 * mib);
+        const QByteArray b = gildrake::bench::traitTableOfSize(200 * mib);
         if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size())
             return 1;
     }
@@ -293,7 +283,7 @@ int measureCases()
         {"32,766-row table", bytes([] { return gildrake::bench::makeTraitTable(32766); })},
         {"200,000 realistic rows", bytes([] { return gildrake::bench::makeTraitTable(200002); })},
         {"30 MiB of empty lines", bytes([mib] { return QByteArray(30 * mib, '\n'); })},
-        {"255 MiB table", bytes([mib] { return traitTableOfSize(255 * mib); })},
+        {"255 MiB table", bytes([mib] { return gildrake::bench::traitTableOfSize(255 * mib); })},
         {"ten 4 MiB names", bytes([mib] { return tableWithHugeCells(10, 0, 4 * mib); })},
         {"a 4 MiB gold", bytes([mib] { return tableWithHugeCells(1, 1, 4 * mib); })},
         {"a 4 MiB slot name", bytes([mib] { return tableWithHugeCells(1, 2, 4 * mib); })},

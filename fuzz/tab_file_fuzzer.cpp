@@ -78,10 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 failure("cut paths disagree on the outcome");
             const gildrake::ParsedTable &a = *best.table, &b = *read.table;
             if (a.rows != b.rows || a.columns != b.columns || a.narrowStarts != b.narrowStarts ||
-                a.wideStarts != b.wideStarts || a.firstRowStart != b.firstRowStart ||
-                a.rowEnds != b.rowEnds || a.fieldCounts != b.fieldCounts ||
-                a.form.crlf != b.form.crlf || a.form.finalLineEnd != b.form.finalLineEnd ||
-                a.form.page != b.form.page)
+                a.wideStarts != b.wideStarts || a.blocks != b.blocks ||
+                a.firstRowStart != b.firstRowStart || a.rowEnds != b.rowEnds ||
+                a.rowFirsts != b.rowFirsts || a.form.crlf != b.form.crlf ||
+                a.form.finalLineEnd != b.form.finalLineEnd || a.form.page != b.form.page)
                 failure("cut paths disagree on the table");
         }
     }

@@ -146,10 +146,15 @@ void Grid::detachCells()
         return;
     // One slice per cell from here on: edited cells have no start in the file.
     const ParsedTable& parse = *m_c.parsed;
+    const bool countsHeld = !m_c.fieldCounts.empty();
+    if (!countsHeld)
+        m_c.fieldCounts.resize(size_t(m_c.rows));
     for (int r = 1; r <= m_c.rows; ++r) {
-        const int fields = parse.fieldCounts[size_t(r - 1)];
-        for (int c = 1; c <= fields; ++c)
-            m_c.cells[m_c.index(r, c)] = parse.slice(r, c);
+        const ParsedTable::Row row = parse.row(r);
+        for (int c = 1; c <= row.fields(); ++c)
+            m_c.cells[m_c.index(r, c)] = row.slice(c - 1);
+        if (!countsHeld)
+            m_c.fieldCounts[size_t(r - 1)] = row.fields();
     }
     for (int c = 1; c <= int(m_c.edits.size()); ++c) {
         const std::vector<quint32>& column = m_c.edits[size_t(c - 1)];
@@ -159,8 +164,6 @@ void Grid::detachCells()
         }
     }
     m_c.edits.clear();
-    if (m_c.fieldCounts.empty())
-        m_c.fieldCounts = m_c.parsed->fieldCounts;
     m_c.parsed.reset();
 }
 

@@ -117,7 +117,7 @@ struct GridContent {
     {
         if (!fieldCounts.empty())
             return fieldCounts[size_t(row - 1)];
-        return parsed ? parsed->fieldCounts[size_t(row - 1)] : 0;
+        return parsed ? parsed->fieldCount(row) : 0;
     }
 };
 

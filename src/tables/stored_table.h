@@ -35,20 +35,16 @@ public:
         // A row of a loaded table is read straight from the parse: the writer's hot loop.
         const size_t base = size_t(row - 1) * size_t(m_c.cols);
         const ParsedTable* parsed = m_c.cells.empty() ? m_c.parsed.get() : nullptr;
-        const int fields = parsed ? parsed->fieldCounts[size_t(row - 1)] : 0;
-        const quint32 rowStart = parsed ? parsed->rowStart(row) : 0;
-        const quint32 rowEnd = parsed ? parsed->rowEnds[size_t(row - 1)] : 0;
+        const ParsedTable::Row read = parsed ? parsed->row(row) : ParsedTable::Row();
+        const int fields = read.fields();
         const bool edited = parsed && !m_c.edits.empty();
         QString shown; // a shown column's text lives here while f reads it
         for (int c = 1; c <= count; ++c) {
             CellSlice cell;
             if (const quint32 edit = edited ? m_c.editAt(row, c) : 0) {
                 cell = GridContent::editSlice(edit);
-            } else if (parsed && c <= fields) {
-                const quint32 begin = rowStart + parsed->startInRow(base + size_t(c - 1));
-                const quint32 end =
-                    c < fields ? rowStart + parsed->startInRow(base + size_t(c)) - 1 : rowEnd;
-                cell = {begin, end - begin};
+            } else if (c <= fields) {
+                cell = read.slice(c - 1);
             } else if (!m_c.cells.empty()) {
                 cell = m_c.cells[base + size_t(c - 1)];
             }

@@ -163,6 +163,12 @@ public:
     {
         return m_stopped;
     }
+    // The bytes of 0x80 and above fed so far in CR LF mode, where each is read once; -1 in LF
+    // mode, whose cut passes over most bytes unseen.
+    qint64 nonAscii() const
+    {
+        return m_crlf ? m_nonAscii : -1;
+    }
 
 private:
     enum class State { FieldStart, Plain, Quoted, QuoteEndsPiece };
@@ -197,6 +203,7 @@ private:
     bool feedCrLfTail(const char* data, const char* p, qsizetype size, qint64 pos)
     {
         for (const char* end = data + size; p < end; ++p) {
+            m_nonAscii += static_cast<unsigned char>(*p) >= 0x80;
             if ((*p == '\t' || *p == '\n') && !separator(data, p, pos))
                 return false;
         }
@@ -213,6 +220,7 @@ private:
         const __m128i lf = _mm_set1_epi8('\n');
         for (; end - p >= 16; p += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            m_nonAscii += __builtin_popcount(unsigned(_mm_movemask_epi8(v)));
             unsigned mask = unsigned(
                 _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf))));
             for (; mask; mask &= mask - 1) {
@@ -238,6 +246,7 @@ private:
         // Kept in registers through the loop, where the sink's stores cannot reach them.
         qint64 fieldStart = m_fieldStart;
         bool endedRow = m_lastEventEndedRow;
+        qint64 nonAscii = m_nonAscii;
         for (; end - p >= 64; p += 64) {
             const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
             const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
@@ -245,19 +254,24 @@ private:
             const quint64 cr = avx2Bits(lo, hi, crs);
             const quint64 rowEnd = avx2Bits(lo, hi, lfs) & (cr << 1 | carry);
             carry = cr >> 63;
+            // The page is found from these bytes later: counted here, they are read once.
+            nonAscii += __builtin_popcountll(quint64(unsigned(_mm256_movemask_epi8(lo))) |
+                                             quint64(unsigned(_mm256_movemask_epi8(hi))) << 32);
+            const quint64 mask = tab | rowEnd;
+            if (!mask)
+                continue;
             const qint64 at = pos + (p - data);
-            for (quint64 mask = tab | rowEnd; mask; mask &= mask - 1) {
-                const int i = __builtin_ctzll(mask);
-                endedRow = (rowEnd >> i) & 1;
-                if (!m_sink.field(fieldStart) || (endedRow && !m_sink.rowEnd(at + i - 1))) {
-                    m_stopped = true;
-                    return false;
-                }
-                fieldStart = at + i + 1;
+            if (!m_sink.separators(fieldStart, at, mask, rowEnd)) {
+                m_stopped = true;
+                return false;
             }
+            const int last = 63 - __builtin_clzll(mask);
+            fieldStart = at + last + 1;
+            endedRow = (rowEnd >> last) & 1;
         }
         m_fieldStart = fieldStart;
         m_lastEventEndedRow = endedRow;
+        m_nonAscii = nonAscii;
         return feedCrLfTail(data, p, size, pos);
     }
 #endif
@@ -339,7 +353,23 @@ private:
     bool m_lastEventEndedRow = true;
     bool m_finalLineEnd = true;
     bool m_stopped = false;
+    qint64 m_nonAscii = 0;
 };
+
+// What a sink is told of a block of 64 bytes from `at` on: each set bit of mask, lowest first,
+// ends a field at at + bit (the first began at fieldStart, each other after the bit before);
+// those of rowEnds also end their row, before the CR. One at a time.
+template <class Sink>
+bool eachSeparator(Sink& sink, qint64 fieldStart, qint64 at, quint64 mask, quint64 rowEnds)
+{
+    for (; mask; mask &= mask - 1) {
+        const int i = __builtin_ctzll(mask);
+        if (!sink.field(fieldStart) || (((rowEnds >> i) & 1) && !sink.rowEnd(at + i - 1)))
+            return false;
+        fieldStart = at + i + 1;
+    }
+    return true;
+}
 
 // Counts rows and the widest row, and stops as soon as the table would cost more than its
 // file allows.
@@ -371,133 +401,265 @@ struct Counter {
         ++rows;
         return true;
     }
+    // Fields counted by the block, rows one at a time: the shape only grows, so one look at
+    // the budget per row and per block says what one per field would.
+    bool separators(qint64, qint64, quint64 mask, quint64 rowEnds)
+    {
+        for (; rowEnds; rowEnds &= rowEnds - 1) {
+            const int i = __builtin_ctzll(rowEnds);
+            const quint64 upTo = i == 63 ? ~quint64(0) : (quint64(2) << i) - 1;
+            fields += __builtin_popcountll(mask & upTo);
+            mask &= ~upTo;
+            if (over(rows + 1, std::max(widest, fields))) {
+                tooLarge = true;
+                return false;
+            }
+            rowEnd(0);
+        }
+        fields += __builtin_popcountll(mask);
+        if (over(rows + 1, std::max(widest, fields))) {
+            tooLarge = true;
+            return false;
+        }
+        return true;
+    }
 };
 
-// Writes where each field starts in its row, and where each row ends, in one pass: the fields
-// go one after another into arrays that grow, and are spread into rows of the widest row's
-// width at the end. Every block of rows, and before the starts grow, the shape so far is held
-// to the budget. Two-byte starts stop at a field too far into its row (needsWider()): the cut
-// is then done again with four.
-template <class Start> class Collector
+// Writes where each field starts in its row, and where each row ends, in one pass: the starts
+// go one after another into the array of their block of rows, never to be moved again, but
+// for a block that meets a field too far into its row for two bytes: its starts so far are
+// then widened, once, and the rest of the block is written in four. At each block of rows, and
+// before an array grows, the shape so far is held to the budget.
+class Collector
 {
 public:
-    using Starts = std::vector<Start, UninitializedAllocator<Start>>;
-
-    Collector(qint64 fileSize, qint64 held, qint64 expectedFields, qint64 firstRowStart,
-              int lineEndSize)
+    Collector(qint64 fileSize, qint64 held, qint64 expectedFields, qint64 expectedRows,
+              qint64 firstRowStart, int lineEndSize)
         : m_fileSize(fileSize), m_held(held), m_rowStart(firstRowStart),
           m_firstRowStart(firstRowStart), m_lineEndSize(lineEndSize)
     {
-        m_starts.resize(size_t(std::max<qint64>(expectedFields, 16)));
-        m_out = m_starts.data();
-        m_limit = m_out + std::min(FieldBlock, m_starts.size());
+        m_narrow.resize(size_t(std::max<qint64>(expectedFields, 16)));
+        m_out = m_narrow.data();
+        m_limit = m_out + std::min(FieldBlock, m_narrow.size());
+        const size_t rows = size_t(std::max<qint64>(expectedRows, 16));
+        m_rowEnds.resize(rows);
+        m_rowFirsts.resize(rows + 1);
+        m_blocks.push_back({});
+    }
+
+    // The common case kept in registers: a block of two-byte starts with room for 64 more.
+    bool separators(qint64 fieldStart, qint64 at, quint64 mask, quint64 rowEnds)
+    {
+        if (m_wideOut || m_limit - m_out < 64) [[unlikely]]
+            return eachSeparator(*this, fieldStart, at, mask, rowEnds);
+        quint16* out = m_out;
+        qint64 rowStart = m_rowStart;
+        for (; mask; mask &= mask - 1) {
+            const int i = __builtin_ctzll(mask);
+            const quint64 inRow = quint64(fieldStart - rowStart);
+            if (inRow > 0xFFFF) [[unlikely]] {
+                m_out = out;
+                return eachSeparator(*this, fieldStart, at, mask, rowEnds);
+            }
+            *out++ = quint16(inRow);
+            fieldStart = at + i + 1;
+            if ((rowEnds >> i) & 1) {
+                m_out = out;
+                if (!rowEnd(at + i - 1))
+                    return false;
+                rowStart = m_rowStart;
+            }
+        }
+        m_out = out;
+        return true;
     }
 
     bool field(qint64 begin)
     {
-        if (m_out == m_limit && !nextBlock())
-            return false;
         const quint64 inRow = quint64(begin - m_rowStart);
-        if (inRow > std::numeric_limits<Start>::max()) [[unlikely]] {
-            m_needsWider = true;
-            return false;
-        }
-        *m_out++ = Start(inRow);
+        if (m_wideOut) [[unlikely]]
+            return wideField(inRow);
+        if (inRow > 0xFFFF || m_out == m_limit) [[unlikely]]
+            return narrowFieldSlowly(inRow);
+        *m_out++ = quint16(inRow);
         return true;
     }
-    bool rowEnd(qint64 end)
+    [[gnu::always_inline]] bool rowEnd(qint64 end)
     {
-        const size_t fields = size_t(m_out - m_starts.data());
+        const quint32 fields = fieldsSoFar();
         const qint64 count = qint64(fields - m_rowFirst);
         m_widest = std::max(m_widest, count);
-        m_rowEnds.push_back(quint32(end));
-        m_fieldCounts.push_back(int(count));
+        if (m_rows == m_rowEnds.size()) [[unlikely]]
+            growRows();
+        m_rowEnds[m_rows] = quint32(end);
+        m_rowFirsts[m_rows] = m_rowFirst;
+        ++m_rows;
         m_rowFirst = fields;
         m_rowStart = end + m_lineEndSize;
-        return (m_fieldCounts.size() % RowBlock) != 0 || fits(0);
+        return m_rows % ParsedTable::BlockRows != 0 || nextRowBlock();
     }
 
     bool tooLarge() const { return m_tooLarge; }
-    bool needsWider() const { return m_needsWider; }
-    qint64 rows() const { return qint64(m_fieldCounts.size()); }
 
     // The table, once the cut ended; false when its shape is over the budget.
-    bool finish(ParsedTable& table, Starts& starts)
+    bool finish(ParsedTable& table)
     {
         if (!fits(0))
             return false;
-        const size_t rows = m_fieldCounts.size();
-        const size_t cols = size_t(m_widest);
-        const size_t fields = size_t(m_out - m_starts.data());
-        m_starts.resize(rows * cols);
-        if (fields != rows * cols) {
-            // From the last row back, so that no row is overwritten before it moved.
-            Start* d = m_starts.data();
-            size_t first = fields;
-            for (size_t r = rows; r-- > 0;) {
-                const size_t count = size_t(m_fieldCounts[r]);
-                first -= count;
-                std::memmove(d + r * cols, d + first, count * sizeof(Start));
-                std::fill(d + r * cols + count, d + (r + 1) * cols, Start(0));
-            }
-        }
-        table.rows = int(rows);
-        table.columns = int(cols);
-        starts = std::move(m_starts);
+        const quint32 fields = fieldsSoFar();
+        m_rowFirsts[m_rows] = fields;
+        m_rowFirsts.resize(m_rows + 1);
+        m_rowEnds.resize(m_rows);
+        m_narrow.resize(size_t(m_out - m_narrow.data()));
+        if (m_wideOut)
+            m_wideUsed = size_t(m_wideOut - m_wide.data());
+        m_wide.resize(m_wideUsed);
+        if (m_rows % ParsedTable::BlockRows == 0 && m_blocks.size() > 1)
+            m_blocks.pop_back(); // begun, but no row came
+        table.rows = int(m_rows);
+        table.columns = int(m_widest);
+        table.narrowStarts = std::move(m_narrow);
+        table.wideStarts = std::move(m_wide);
+        table.blocks = std::move(m_blocks);
+        table.rowFirsts = std::move(m_rowFirsts);
         table.rowEnds = std::move(m_rowEnds);
-        table.fieldCounts = std::move(m_fieldCounts);
         table.firstRowStart = quint32(m_firstRowStart);
         return true;
     }
 
 private:
-    static constexpr size_t RowBlock = 4096;
     static constexpr size_t FieldBlock = 65536;
+
+    quint32 fieldsSoFar() const
+    {
+        const size_t at =
+            m_wideOut ? size_t(m_wideOut - m_wide.data()) : size_t(m_out - m_narrow.data());
+        return quint32(at + m_blockBase);
+    }
 
     // Whether the table read so far, with `more` fields in its current row, fits the budget.
     bool fits(qint64 more)
     {
-        const qint64 open = qint64(size_t(m_out - m_starts.data()) - m_rowFirst) + more;
-        const qint64 rows = qint64(m_fieldCounts.size()) + (open > 0 ? 1 : 0);
+        const qint64 open = qint64(fieldsSoFar() - m_rowFirst) + more;
+        const qint64 rows = qint64(m_rows) + (open > 0 ? 1 : 0);
         const qint64 cols = std::max(m_widest, open);
         m_tooLarge =
             m_tooLarge || tableShapeCost(rows, rows * cols, cols) > tableBudget(m_fileSize, m_held);
         return !m_tooLarge;
     }
 
-    // A long row is held to the budget before it ends, and the starts grow only once checked.
-    bool nextBlock()
+    [[gnu::noinline]] bool nextRowBlock()
     {
+        if (!fits(0))
+            return false;
+        // A new block starts with two-byte starts, where the last narrow one left off.
+        if (m_wideOut) {
+            m_wideUsed = size_t(m_wideOut - m_wide.data());
+            m_wideOut = nullptr;
+            m_wideLimit = nullptr;
+        }
+        const size_t at = size_t(m_out - m_narrow.data());
+        m_blockBase = quint32(m_rowFirst - at);
+        m_blocks.push_back({m_blockBase, false});
+        return true;
+    }
+
+    [[gnu::noinline]] bool narrowFieldSlowly(quint64 inRow)
+    {
+        if (inRow > 0xFFFF) {
+            if (!widenBlock())
+                return false;
+            return wideField(inRow);
+        }
+        // A long row is held to the budget before it ends, and the starts grow only once
+        // checked.
         if (!fits(1))
             return false;
-        const size_t used = size_t(m_out - m_starts.data());
-        if (used == m_starts.size())
-            m_starts.resize(used + std::max<size_t>(used / 4, 1024));
-        m_out = m_starts.data() + used;
-        m_limit = m_out + std::min(FieldBlock, m_starts.size() - used);
+        const size_t used = size_t(m_out - m_narrow.data());
+        if (used == m_narrow.size())
+            m_narrow.resize(used + std::max<size_t>(used / 4, 1024));
+        m_out = m_narrow.data() + used;
+        m_limit = m_out + std::min(FieldBlock, m_narrow.size() - used);
+        *m_out++ = quint16(inRow);
         return true;
+    }
+
+    // The block's starts so far move to the wide array, once; its rest is written there.
+    [[gnu::noinline]] bool widenBlock()
+    {
+        ParsedTable::StartBlock& block = m_blocks.back();
+        const size_t used = size_t(m_out - m_narrow.data());
+        const size_t first = size_t(blockFirstField() - block.base);
+        const size_t count = used - first;
+        if (!fits(1))
+            return false;
+        if (m_wide.size() < m_wideUsed + count + FieldBlock)
+            m_wide.resize(m_wideUsed + count + FieldBlock);
+        quint32* to = m_wide.data() + m_wideUsed;
+        for (size_t i = 0; i < count; ++i)
+            to[i] = m_narrow[first + i];
+        m_out = m_narrow.data() + first;
+        m_blockBase = quint32(blockFirstField() - m_wideUsed);
+        block = {m_blockBase, true};
+        m_wideOut = to + count;
+        m_wideLimit = m_wide.data() + m_wide.size();
+        return true;
+    }
+    // The number of the current block's first field.
+    quint32 blockFirstField() const
+    {
+        const size_t inBlock = m_rows % ParsedTable::BlockRows;
+        return inBlock == 0 ? m_rowFirst : m_rowFirsts[m_rows - inBlock];
+    }
+
+    bool wideField(quint64 inRow)
+    {
+        if (m_wideOut == m_wideLimit) [[unlikely]] {
+            if (!fits(1))
+                return false;
+            const size_t used = size_t(m_wideOut - m_wide.data());
+            m_wide.resize(used + std::max<size_t>(used / 4, FieldBlock));
+            m_wideOut = m_wide.data() + used;
+            m_wideLimit = m_wide.data() + m_wide.size();
+        }
+        *m_wideOut++ = quint32(inRow);
+        return true;
+    }
+
+    [[gnu::noinline]] void growRows()
+    {
+        const size_t rows = m_rowEnds.size() + std::max<size_t>(m_rowEnds.size() / 2, 1024);
+        m_rowEnds.resize(rows);
+        m_rowFirsts.resize(rows + 1);
     }
 
     qint64 m_fileSize;
     qint64 m_held;
-    Starts m_starts;
-    Start* m_out;
-    Start* m_limit;
-    std::vector<quint32> m_rowEnds;
-    std::vector<int> m_fieldCounts;
-    size_t m_rowFirst = 0;
+    NarrowOffsetArray m_narrow;
+    quint16* m_out;
+    quint16* m_limit;
+    OffsetArray m_wide;
+    size_t m_wideUsed = 0;        // by the wide blocks before the current one
+    quint32* m_wideOut = nullptr; // set while the current block is wide
+    quint32* m_wideLimit = nullptr;
+    std::vector<ParsedTable::StartBlock> m_blocks;
+    quint32 m_blockBase = 0; // the current block's
+    OffsetArray m_rowEnds;
+    OffsetArray m_rowFirsts;
+    size_t m_rows = 0;
+    quint32 m_rowFirst = 0; // the current row's first field
     qint64 m_rowStart;
     qint64 m_firstRowStart;
     int m_lineEndSize;
     qint64 m_widest = 0;
     bool m_tooLarge = false;
-    bool m_needsWider = false;
 };
 
-// Runs the cut over bytes held in memory; false when the sink stopped it.
+// Runs the cut over bytes held in memory; false when the sink stopped it. *nonAscii is the
+// count of bytes of 0x80 and above when the cut could count them, else -1.
 template <class Sink>
 bool cutInMemory(const char* d, qsizetype start, qsizetype n, bool crlf, CutPath path, Sink& sink,
-                 bool* finalLineEnd)
+                 bool* finalLineEnd, qint64* nonAscii)
 {
     Cutter<Sink> cutter(crlf, start, sink, path);
     for (qint64 from = start;;) {
@@ -508,26 +670,48 @@ bool cutInMemory(const char* d, qsizetype start, qsizetype n, bool crlf, CutPath
         from = cutter.resumeAt();
     }
     *finalLineEnd = cutter.finalLineEnd();
+    *nonAscii = cutter.nonAscii();
     return !cutter.stopped();
 }
 
-// About how many fields the bytes hold, from the densest of three samples of 4 KiB (the start,
-// whose header rows are sparse, the middle and the end), with some to spare: a start array that
-// has to grow holds its old and new copies at once.
-qint64 expectedFields(const char* d, qsizetype n)
+// About how many fields and rows the bytes hold, from the densest of three samples of 4 KiB
+// (the start, whose header rows are sparse, the middle and the end), with some to spare: an
+// array that has to grow holds its old and new copies at once.
+struct ExpectedShape {
+    qint64 fields = 16;
+    qint64 rows = 16;
+};
+ExpectedShape expectedShape(const char* d, qsizetype n)
 {
     const qsizetype sample = std::min<qsizetype>(n, 4096);
     if (sample == 0)
-        return 16;
-    qint64 densest = 0;
+        return {};
+    qint64 densest = 0, mostRows = 0;
     for (const qsizetype from : {qsizetype(0), (n - sample) / 2, n - sample}) {
-        qint64 separators = 0;
-        for (qsizetype i = from; i < from + sample; ++i)
+        qint64 separators = 0, lfs = 0;
+        qsizetype i = from;
+#ifdef __SSE2__
+        for (; i + 16 <= from + sample; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            const unsigned tab =
+                unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))));
+            const unsigned lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+            separators += __builtin_popcount(tab | lf);
+            lfs += __builtin_popcount(lf);
+        }
+#endif
+        for (; i < from + sample; ++i) {
             separators += (d[i] == '\t') | (d[i] == '\n');
+            lfs += d[i] == '\n';
+        }
         densest = std::max(densest, separators);
+        mostRows = std::max(mostRows, lfs);
     }
-    const qint64 estimate = (densest + 1) * n / sample;
-    return std::min<qint64>(estimate + estimate / 16 + n / 1024 + 16, n + 16);
+    const auto spared = [&](qint64 count) {
+        const qint64 estimate = (count + 1) * n / sample;
+        return std::min<qint64>(estimate + estimate / 16 + n / 1024 + 16, n + 16);
+    };
+    return {spared(densest), spared(mostRows)};
 }
 
 bool startsWithBom(const char* d, qsizetype n)
@@ -562,9 +746,14 @@ namespace
 // readsAsUtf8() of the bytes, counted a block at a time. Once a stray byte is seen, the count
 // of all the non-ASCII bytes tells when the rest, even all inside sequences, could no longer
 // make the share: a table in a single-byte page is known from its first stretch.
-bool bytesReadAsUtf8(const char* d, qsizetype n, bool* ascii)
+bool bytesReadAsUtf8(const char* d, qsizetype n, qint64 knownNonAscii, bool* ascii)
 {
-    constexpr qsizetype Block = 64 * 1024;
+    if (knownNonAscii == 0) {
+        *ascii = true;
+        return false;
+    }
+    // Small blocks when the total is known: the first stray byte then decides at once.
+    const qsizetype Block = knownNonAscii > 0 ? 4 * 1024 : 64 * 1024;
     codec::Utf8Count seen;
     qint64 nonAscii = -1; // of all the bytes, once counted
     for (qsizetype from = 0; from < n;) {
@@ -577,7 +766,9 @@ bool bytesReadAsUtf8(const char* d, qsizetype n, bool* ascii)
         if (seen.inSequences == seen.nonAscii)
             continue;
         if (nonAscii < 0)
-            nonAscii = seen.nonAscii + codec::countNonAscii(d + from, n - from);
+            nonAscii = knownNonAscii >= 0
+                           ? knownNonAscii
+                           : seen.nonAscii + codec::countNonAscii(d + from, n - from);
         const qint64 unseen = nonAscii - seen.nonAscii;
         if (!readsAsUtf8({seen.sequences + unseen / 2, seen.inSequences + unseen, nonAscii})) {
             *ascii = false;
@@ -588,12 +779,13 @@ bool bytesReadAsUtf8(const char* d, qsizetype n, bool* ascii)
     return readsAsUtf8(seen);
 }
 
-CodePage pageOf(const char* d, qsizetype start, qsizetype n, bool bom)
+// knownNonAscii: the bytes of 0x80 and above from start on, or -1 when they are not counted.
+CodePage pageOf(const char* d, qsizetype start, qsizetype n, bool bom, qint64 knownNonAscii)
 {
     if (bom)
         return CodePage::Utf8;
     bool ascii = false;
-    if (bytesReadAsUtf8(d + start, n - start, &ascii))
+    if (bytesReadAsUtf8(d + start, n - start, knownNonAscii, &ascii))
         return CodePage::Utf8;
     if (ascii)
         return CodePage::Windows1252;
@@ -661,9 +853,10 @@ FileResult malformedUtf16(CodePage page)
 }
 
 // Cuts the bytes held (a file's own, or the UTF-8 a UTF-16 file is held as) from `start` on;
-// the line-end mode and the final line end are found here, the rest of the form is given.
+// the line-end mode and the final line end are found here, and the page when findPage; the rest
+// of the form is given.
 ReadTable cutTable(const QByteArray& held, qsizetype start, qint64 fileSize, TableForm form,
-                   CutPath path)
+                   bool findPage, CutPath path)
 {
     const char* d = held.constData();
     const qsizetype n = held.size();
@@ -671,27 +864,15 @@ ReadTable cutTable(const QByteArray& held, qsizetype start, qint64 fileSize, Tab
         std::string_view(d + start, size_t(n - start)).find("\r\n") != std::string_view::npos;
 
     auto table = std::make_shared<ParsedTable>();
-    const auto cut = [&](auto& collector, auto& starts) {
-        return cutInMemory(d, start, n, form.crlf, path, collector, &form.finalLineEnd) &&
-               !collector.tooLarge() && collector.finish(*table, starts);
-    };
-    const qint64 expected = expectedFields(d + start, n - start);
-    const int lineEndSize = form.crlf ? 2 : 1;
-    bool wider = false;
-    {
-        Collector<quint16> narrow(fileSize, n, expected, start, lineEndSize);
-        if (!cut(narrow, table->narrowStarts)) {
-            if (!narrow.needsWider())
-                return {tooManyCells(fileSize), nullptr};
-            wider = true;
-        }
-    }
-    // A row too long for two-byte starts: the rare table that needs four.
-    if (wider) {
-        Collector<quint32> wide(fileSize, n, expected, start, lineEndSize);
-        if (!cut(wide, table->wideStarts))
-            return {tooManyCells(fileSize), nullptr};
-    }
+    const ExpectedShape expected = expectedShape(d + start, n - start);
+    Collector collector(fileSize, n, expected.fields, expected.rows, start, form.crlf ? 2 : 1);
+    qint64 nonAscii = -1;
+    if (!cutInMemory(d, start, n, form.crlf, path, collector, &form.finalLineEnd, &nonAscii) ||
+        collector.tooLarge() || !collector.finish(*table))
+        return {tooManyCells(fileSize), nullptr};
+    // After the cut, which counts what the page's finding needs on the way.
+    if (findPage)
+        form.page = pageOf(d, start, n, form.bom, nonAscii);
     table->bytes = held;
     table->form = form;
     return {{}, std::move(table)};
@@ -762,7 +943,7 @@ ReadTable readHeld(const QByteArray& bytes, std::optional<CodePage> page, CutPat
         if (!converter.feed(d + 2, n - 2, utf8) || !converter.finish())
             return {malformedUtf16(form.page), nullptr};
         utf8.squeeze();
-        return cutTable(utf8, 0, n, form, path);
+        return cutTable(utf8, 0, n, form, false, path);
     }
     case Utf16Mark::None:
         break;
@@ -771,8 +952,9 @@ ReadTable readHeld(const QByteArray& bytes, std::optional<CodePage> page, CutPat
     const qsizetype start = form.bom ? 3 : 0;
     // UTF-16 is known by its BOM alone.
     form.pageByHand = page.has_value() && !isUtf16(*page);
-    form.page = form.pageByHand ? *page : pageOf(d, start, n, form.bom);
-    return cutTable(bytes, start, n, form, path);
+    if (form.pageByHand)
+        form.page = *page;
+    return cutTable(bytes, start, n, form, !form.pageByHand, path);
 }
 
 } // namespace

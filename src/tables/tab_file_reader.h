@@ -53,20 +53,29 @@ using OffsetArray = std::vector<quint32, UninitializedAllocator<quint32>>;
 using NarrowOffsetArray = std::vector<quint16, UninitializedAllocator<quint16>>;
 
 // A tab file cut into rows and cells. Nothing is decoded: every cell is a slice of the bytes,
-// found from where its field starts in its row and where its row ends. A field's start is
-// held as two bytes while every field of the file starts within 64 KiB of its row's start,
-// else as four: a dense table holds more cells than bytes, and its file must fit twice.
+// found from where its field starts in its row and where its row ends. The starts lie as they
+// were found, each row's fields after the one before's, held as two bytes in a block of rows
+// whose fields all start within 64 KiB of their row, else as four: a dense table holds more
+// cells than bytes, and its file must fit twice, while one long row widens its block alone.
 struct ParsedTable {
+    static constexpr int BlockRows = 256;
+    // Where a block of rows finds its starts: field number f of the table (counted over all
+    // rows) is element f - base of the array the block uses.
+    struct StartBlock {
+        quint32 base = 0;
+        bool wide = false;
+        bool operator==(const StartBlock&) const = default;
+    };
+
     QByteArray bytes;
     int rows = 0;
     int columns = 0; // the widest row's fields
-    // Rows times columns, row after row, from the row's start; past a row's fields 0. One of
-    // the two is used: wideStarts once any row was too long for the other.
     NarrowOffsetArray narrowStarts;
     OffsetArray wideStarts;
-    std::vector<quint32> rowEnds; // per row, where its last field ends
-    std::vector<int> fieldCounts; // per row, the fields it was read with
-    quint32 firstRowStart = 0;    // past a BOM
+    std::vector<StartBlock> blocks; // per BlockRows rows
+    OffsetArray rowFirsts;          // per row, its first field's number; then the field count
+    OffsetArray rowEnds;            // per row, where its last field ends
+    quint32 firstRowStart = 0;      // past a BOM
     TableForm form;
 
     // Every row but the first starts right after the line end of the one before.
@@ -74,22 +83,57 @@ struct ParsedTable {
     {
         return row == 1 ? firstRowStart : rowEnds[size_t(row - 2)] + (form.crlf ? 2u : 1u);
     }
-    // Where a field starts in its row, by its index in the starts.
-    quint32 startInRow(size_t i) const
+    // Rows from 1: the fields it was read with.
+    int fieldCount(int row) const
     {
-        return wideStarts.empty() ? quint32(narrowStarts[i]) : wideStarts[i];
+        return int(rowFirsts[size_t(row)] - rowFirsts[size_t(row - 1)]);
     }
+
+    // One row's fields, read without finding its block again for each.
+    class Row
+    {
+    public:
+        int fields() const { return m_fields; }
+        // Fields from 0, within fields().
+        CellSlice slice(int field) const
+        {
+            const quint32 begin = start(field);
+            const quint32 end = field + 1 < m_fields ? start(field + 1) - 1 : m_end;
+            return {begin, end - begin};
+        }
+
+    private:
+        friend struct ParsedTable;
+        quint32 start(int field) const
+        {
+            return m_first + (m_wide ? m_wide[field] : quint32(m_narrow[field]));
+        }
+        const quint16* m_narrow = nullptr;
+        const quint32* m_wide = nullptr;
+        quint32 m_first = 0;
+        quint32 m_end = 0;
+        int m_fields = 0;
+    };
+    Row row(int row) const
+    {
+        Row r;
+        const StartBlock& block = blocks[size_t(row - 1) / BlockRows];
+        const size_t at = rowFirsts[size_t(row - 1)] - block.base;
+        if (block.wide)
+            r.m_wide = wideStarts.data() + at;
+        else
+            r.m_narrow = narrowStarts.data() + at;
+        r.m_first = rowStart(row);
+        r.m_end = rowEnds[size_t(row - 1)];
+        r.m_fields = fieldCount(row);
+        return r;
+    }
+
     // Rows and columns from 1, within the counts; a cell past its row's fields is empty.
     CellSlice slice(int row, int col) const
     {
-        const int fields = fieldCounts[size_t(row - 1)];
-        if (col > fields)
-            return {};
-        const size_t i = size_t(row - 1) * size_t(columns) + size_t(col - 1);
-        const quint32 first = rowStart(row);
-        const quint32 begin = first + startInRow(i);
-        const quint32 end = col < fields ? first + startInRow(i + 1) - 1 : rowEnds[size_t(row - 1)];
-        return {begin, end - begin};
+        const Row r = this->row(row);
+        return col > r.fields() ? CellSlice{} : r.slice(col - 1);
     }
 };
 

@@ -172,19 +172,56 @@ private slots:
             << QByteArray("a\tb\n" + x65535 + "\tc\nd\te")
             << Rows{{"a", "b"}, {QString(x65535), "c"}, {"d", "e"}} << false;
     }
-    // Two bytes a start while they suffice: a dense table's index is its largest part.
+    // Two bytes a start while they suffice: a dense table's index is its largest part. A row
+    // too long for them widens the starts of its own block of rows, never the others'.
+    void startsWidenOnlyForLongRows_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QList<int>>("longRows"); // from 1; their second field lies past 64 KiB
+        QTest::addColumn<QList<bool>>("wideBlocks");
+        constexpr int B = ParsedTable::BlockRows;
+        QTest::newRow("no long row")
+            << 2 * B + 5 << QList<int>{} << QList<bool>{false, false, false};
+        QTest::newRow("one row, long") << 1 << QList<int>{1} << QList<bool>{true};
+        QTest::newRow("a long row amid the second block")
+            << 2 * B + 5 << QList<int>{B + 40} << QList<bool>{false, true, false};
+        QTest::newRow("the last row of a block, then the first of the next")
+            << 3 * B << QList<int>{B, B + 1} << QList<bool>{true, true, false};
+        QTest::newRow("the last row of the table, in a short block")
+            << B + 3 << QList<int>{B + 3} << QList<bool>{false, true};
+        QTest::newRow("two long rows of one block")
+            << B << QList<int>{2, B - 1} << QList<bool>{true};
+    }
     void startsWidenOnlyForLongRows()
     {
-        const QByteArray x65534(65534, 'x');
-        const ReadTable narrow = readTable(x65534 + "\tb\r\nc\r\n");
-        QVERIFY(narrow.result.ok());
-        QVERIFY(narrow.table->wideStarts.empty());
-        QCOMPARE(narrow.table->narrowStarts.size(), size_t(4));
-        const ReadTable wide = readTable("a\r\n" + x65534 + "x\tb\r\n");
-        QVERIFY(wide.result.ok());
-        QVERIFY(wide.table->narrowStarts.empty());
-        QCOMPARE(wide.table->wideStarts.size(), size_t(4));
-        QCOMPARE(wide.table->slice(2, 2).offset, quint32(3 + 65536));
+        QFETCH(int, rows);
+        QFETCH(QList<int>, longRows);
+        QFETCH(QList<bool>, wideBlocks);
+        const QByteArray x65535(65535, 'x');
+        QByteArray bytes;
+        Rows expected;
+        for (int r = 1; r <= rows; ++r) {
+            const QByteArray first = longRows.contains(r) ? x65535 : "n" + QByteArray::number(r);
+            bytes += first + "\t" + QByteArray::number(r) + "\r\n";
+            expected.append({QString(first), QString::number(r)});
+        }
+        const ReadTable read = readTable(bytes);
+        QVERIFY(read.result.ok());
+        const ParsedTable& t = *read.table;
+        QList<bool> wide;
+        qsizetype wideRows = 0;
+        for (int b = 0; b < int(t.blocks.size()); ++b) {
+            wide.append(t.blocks[size_t(b)].wide);
+            if (wide.back())
+                wideRows += std::min(ParsedTable::BlockRows, rows - b * ParsedTable::BlockRows);
+        }
+        QCOMPARE(wide, wideBlocks);
+        // Each start is written once, in the width of its block.
+        QCOMPARE(t.wideStarts.size(), size_t(2 * wideRows));
+        QCOMPARE(t.narrowStarts.size(), size_t(2 * (rows - wideRows)));
+        Grid g;
+        QVERIFY(g.loadBytes(bytes).ok());
+        QCOMPARE(cellsOf(g), expected);
     }
     void rowsAndFields()
     {
@@ -931,6 +968,13 @@ private slots:
         QTest::newRow("every separator in every order") << mixed << Rows{} << true;
         QTest::newRow("the same in LF mode")
             << QByteArray(mixed).replace('\r', 'r') << Rows{} << false;
+        // Short rows of tabs about a long one amid the second block of rows, whose starts
+        // widen when its last field is met.
+        QByteArray widened;
+        for (int r = 1; r <= ParsedTable::BlockRows + 80; ++r)
+            widened += r == ParsedTable::BlockRows + 40 ? QByteArray(70000, 'y') + "\tz\r\n"
+                                                        : QByteArray("a\t\tb\r\n");
+        QTest::newRow("a block widened by a long row") << widened << Rows{} << true;
     }
     void everyCutPathGivesTheSameTable()
     {
@@ -949,9 +993,10 @@ private slots:
                 QCOMPARE(b.columns, a.columns);
                 QVERIFY(b.narrowStarts == a.narrowStarts);
                 QVERIFY(b.wideStarts == a.wideStarts);
+                QVERIFY(b.blocks == a.blocks);
                 QCOMPARE(b.firstRowStart, a.firstRowStart);
                 QVERIFY(b.rowEnds == a.rowEnds);
-                QVERIFY(b.fieldCounts == a.fieldCounts);
+                QVERIFY(b.rowFirsts == a.rowFirsts);
                 QCOMPARE(b.form.crlf, a.form.crlf);
                 QCOMPARE(b.form.finalLineEnd, a.form.finalLineEnd);
             }
