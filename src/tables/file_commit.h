@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <span>
 
 namespace gildrake
 {
@@ -32,6 +33,15 @@ public:
     virtual ~ByteSink() = default;
     // False once a piece could not be kept; the rest are then dropped.
     virtual bool put(QByteArrayView bytes) = 0;
+    // Several pieces in order, as put() takes them one by one; they need only last the call.
+    virtual bool putAll(std::span<const QByteArrayView> pieces)
+    {
+        for (const QByteArrayView piece : pieces) {
+            if (!put(piece))
+                return false;
+        }
+        return true;
+    }
     // Forgets every piece put so far.
     virtual bool restart() = 0;
 };
