@@ -258,7 +258,7 @@ public:
         if (m_failure.ok() &&
             !(::ftruncate(m_file.handle(), 0) == 0 && ::lseek(m_file.handle(), 0, SEEK_SET) == 0))
             m_failure = unwritable(errno);
-        m_written = m_flushed = 0;
+        m_written = m_flushed = m_allocated = 0;
 #else
         if (m_failure.ok() && !(m_file.resize(0) && m_file.seek(0)))
             m_failure = unwritable(errno, m_file.errorString());
@@ -269,6 +269,12 @@ public:
     // held, until it is moved.
     FileResult finish()
     {
+#ifdef Q_OS_LINUX
+        // The room made for a longer file goes again.
+        if (m_failure.ok() && m_allocated > m_written &&
+            ::ftruncate(m_file.handle(), m_written) != 0)
+            m_failure = unwritable(errno);
+#endif
         if (!m_failure.ok())
             return m_failure;
 #ifdef Q_OS_UNIX
@@ -277,6 +283,17 @@ public:
             return unwritable(errno);
 #endif
         return {};
+    }
+    // Makes room for a file of about `size` bytes at once, rather than a piece at a time as
+    // they come; a disk without that room says so at the writes.
+    void expect(qint64 size)
+    {
+#ifdef Q_OS_LINUX
+        if (size > 0 && ::fallocate(m_file.handle(), 0, 0, size) == 0)
+            m_allocated = size;
+#else
+        Q_UNUSED(size);
+#endif
     }
 #ifdef Q_OS_WIN
     // Renames the open file, which MoveFileExW cannot do while it is held.
@@ -387,7 +404,8 @@ private:
 #ifdef Q_OS_UNIX
     static constexpr qint64 WritebackStep = 1 << 20;
     qint64 m_written = 0;
-    qint64 m_flushed = 0; // the bytes the disk was set to work on
+    qint64 m_flushed = 0;   // the bytes the disk was set to work on
+    qint64 m_allocated = 0; // the file's size once room was made for it
 #endif
 };
 
@@ -543,7 +561,7 @@ FileResult commitFile(const QString& path, QByteArrayView bytes, Overwrite overw
 }
 
 FileResult commitFile(const QString& path, const std::function<FileResult(ByteSink&)>& produce,
-                      Overwrite overwrite)
+                      Overwrite overwrite, qint64 expectedSize)
 {
     if (FileResult link = refuseSymbolicLink(path); !link.ok())
         return link;
@@ -551,6 +569,7 @@ FileResult commitFile(const QString& path, const std::function<FileResult(ByteSi
     TemporaryFile temp;
     if (FileResult opened = temp.open(path); !opened.ok())
         return opened;
+    temp.expect(expectedSize);
     const FileResult produced = produce(temp);
     // A failed write says more than what its producer made of it.
     if (FileResult written = temp.finish(); !written.ok())

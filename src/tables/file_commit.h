@@ -47,9 +47,10 @@ public:
 };
 
 // commitFile() with the bytes handed to a sink by produce(): when produce() fails, its
-// result is the commit's and nothing is put in place.
+// result is the commit's and nothing is put in place. The size the file will likely have, when
+// known, lets the disk make room for it at once.
 FileResult commitFile(const QString& path, const std::function<FileResult(ByteSink&)>& produce,
-                      Overwrite overwrite);
+                      Overwrite overwrite, qint64 expectedSize = 0);
 
 // Makes the folder and those above it that are missing. On failure the text is the cause
 // alone, in French ("l'accès est refusé"), for a message that names the folder.

@@ -667,8 +667,10 @@ FileResult writeTable(const StoredTable& table, QByteArray* out)
 
 FileResult commitTable(const StoredTable& table, const QString& path, Overwrite overwrite)
 {
+    // An unedited table is its file again, and an edited one seldom much longer.
     return commitFile(
-        path, [&table](ByteSink& sink) { return writeTable(table, sink); }, overwrite);
+        path, [&table](ByteSink& sink) { return writeTable(table, sink); }, overwrite,
+        table.fileBytes().size());
 }
 
 } // namespace gildrake
