@@ -3,6 +3,7 @@
 #include "editing/automods.h"
 #include "editing/construction.h"
 #include "editing/work_file.h"
+#include "tables/table_save.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -50,11 +52,29 @@ double since(Clock::time_point start)
 void BM_WorkFileSave(benchmark::State& state)
 {
     FilesSession s;
-    mnu_01_1_Click(s.parts()); // an edited table, as a user would save it
+    mnu_01_1_Click(s.parts()); // some 10,000 cells edited, as a user would save it
     for (auto _ : state) {
         const auto start = Clock::now();
         cmdCreer_Click(s.parts());
         state.SetIterationTime(since(start));
+    }
+    bench::judgeAgainstFloors(state, bench::Table::Large);
+}
+
+// That save's floor: the same bytes, made beforehand, written beside the work file in one call,
+// made durable and renamed.
+void BM_WorkFileSaveFloor(benchmark::State& state)
+{
+    FilesSession s;
+    mnu_01_1_Click(s.parts());
+    QByteArray bytes;
+    if (!tableBytes(s.parts().sprCache, &bytes).ok())
+        state.SkipWithError("refused");
+    for (auto _ : state) {
+        const double took = bench::timeDurableWrite(bytes, bench::tables().folder);
+        if (took < 0)
+            state.SkipWithError("not written");
+        state.SetIterationTime(std::max(took, 0.0));
     }
     bench::judgeAgainstFloors(state, bench::Table::Large);
 }
@@ -75,6 +95,7 @@ void BM_AutoMod(benchmark::State& state, void (*handler)(MainParts&))
 } // namespace
 
 BENCHMARK(BM_WorkFileSave)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_WorkFileSaveFloor)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(BM_AutoMod, ambidexterity, mnu_01_1_Click)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();

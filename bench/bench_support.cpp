@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
@@ -503,6 +504,29 @@ FileBytes readFile(const QString& path)
     }
     ::close(fd);
     return file;
+}
+
+double timeDurableWrite(const QByteArray& bytes, const QString& folder)
+{
+    // Names no save's cleaning takes for its own.
+    const QByteArray temp = QFile::encodeName(folder + "/.(TXT_Plancher)_Artraits.scp.tmp");
+    const QByteArray target = QFile::encodeName(folder + "/(TXT_Plancher)_Artraits.scp");
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    bool ok = true;
+    for (qsizetype done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += n;
+    }
+    ok = ok && ::fsync(fd) == 0 && ::rename(temp.constData(), target.constData()) == 0;
+    ::close(fd);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return ok ? took.count() : -1;
 }
 
 long procStatusKb(const char* field)

@@ -109,6 +109,11 @@ struct FileBytes {
 };
 FileBytes readFile(const QString& path);
 
+// What any save of `bytes` into `folder` must at least do, timed: a new file there, the bytes
+// in one write(), fsync(), then a rename over a file of its own in the same folder. Seconds;
+// negative when the disk refused.
+double timeDurableWrite(const QByteArray& bytes, const QString& folder);
+
 // A field of /proc/self/status ("VmRSS:", "VmHWM:"), in kB; -1 when unreadable.
 long procStatusKb(const char* field);
 

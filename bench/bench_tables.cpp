@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -36,25 +37,41 @@ void BM_Load(benchmark::State& state, Table t)
     bench::judgeAgainstFloors(state, t);
 }
 
-// A few edited lines, as after some "C+" and an AutoMod.
-Grid editedGrid(Table t)
+// A few hundred edited cells, as after some "C+" and an AutoMod; or the table as loaded.
+Grid editedGrid(Table t, bool edited = true)
 {
     Grid g;
     g.load(bench::tablePath(t));
-    for (int r = 3; r < g.rowCount(); r += 97)
+    for (int r = 3; edited && r < g.rowCount(); r += 97)
         g.setText(r, 5, QStringLiteral("x"));
     return g;
 }
 
-void BM_Save(benchmark::State& state, Table t)
+void BM_Save(benchmark::State& state, Table t, bool edited)
 {
-    const Grid g = editedGrid(t);
+    const Grid g = editedGrid(t, edited);
     const QString out = bench::tables().folder + "/(TXT_Mesure)_Artraits.scp";
     for (auto _ : state) {
         const auto start = Clock::now();
         if (const FileResult saved = saveTable(g, out); !saved.ok())
             state.SkipWithError(qPrintable(saved.text));
         state.SetIterationTime(since(start));
+    }
+    bench::judgeAgainstFloors(state, t);
+}
+
+// The save's floor: its bytes, made beforehand, written in one call beside its file, made
+// durable and renamed.
+void BM_SaveFloor(benchmark::State& state, Table t)
+{
+    QByteArray bytes;
+    if (!tableBytes(editedGrid(t), &bytes).ok())
+        state.SkipWithError("refused");
+    for (auto _ : state) {
+        const double took = bench::timeDurableWrite(bytes, bench::tables().folder);
+        if (took < 0)
+            state.SkipWithError("not written");
+        state.SetIterationTime(std::max(took, 0.0));
     }
     bench::judgeAgainstFloors(state, t);
 }
@@ -92,8 +109,24 @@ void BM_ToBytes(benchmark::State& state, Table t)
 } // namespace
 
 BENCHMARK_CAPTURE(BM_ToBytes, large, Table::Large)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK_CAPTURE(BM_Save, large, Table::Large)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK_CAPTURE(BM_Save, realistic, Table::Realistic)
+BENCHMARK_CAPTURE(BM_Save, large, Table::Large, true)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
-BENCHMARK_CAPTURE(BM_Save, small, Table::Small)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_Save, large_unedited, Table::Large, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(BM_SaveFloor, large, Table::Large)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(BM_Save, realistic, Table::Realistic, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(BM_SaveFloor, realistic, Table::Realistic)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(BM_Save, small, Table::Small, true)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(BM_SaveFloor, small, Table::Small)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -18,6 +19,7 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
@@ -183,6 +185,9 @@ public:
     }
     bool put(QByteArrayView bytes) override
     {
+#ifdef Q_OS_UNIX
+        return putAll({&bytes, 1});
+#else
         if (!m_failure.ok())
             return false;
         // The system's error number is taken right after the call that failed.
@@ -190,17 +195,86 @@ public:
         if (m_file.write(bytes.data(), bytes.size()) != bytes.size())
             m_failure = unwritable(errno, m_file.errorString());
         return m_failure.ok();
+#endif
     }
+#ifdef Q_OS_UNIX
+    // In as few calls as the system takes, and the disk set to work on each MiB as it comes
+    // rather than all at the end.
+    bool putAll(std::span<const QByteArrayView> pieces) override
+    {
+        if (!m_failure.ok())
+            return false;
+        const int fd = m_file.handle();
+        iovec parts[128];
+        size_t next = 0;
+        qsizetype skip = 0; // of pieces[next], already written
+        while (next < pieces.size()) {
+            int count = 0;
+            for (size_t i = next; i < pieces.size() && count < int(std::size(parts)); ++i) {
+                const qsizetype from = i == next ? skip : 0;
+                if (pieces[i].size() > from)
+                    parts[count++] = {const_cast<char*>(pieces[i].data()) + from,
+                                      size_t(pieces[i].size() - from)};
+            }
+            if (count == 0)
+                break;
+            const ssize_t n = ::writev(fd, parts, count);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                // A write that took nothing without a cause is a full disk.
+                m_failure = unwritable(n < 0 ? errno : ENOSPC);
+                return false;
+            }
+            m_written += n;
+            for (qsizetype left = n; left > 0 && next < pieces.size();) {
+                const qsizetype rest = pieces[next].size() - skip;
+                if (left < rest) {
+                    skip += left;
+                    break;
+                }
+                left -= rest;
+                ++next;
+                skip = 0;
+            }
+            while (next < pieces.size() && pieces[next].size() == skip) {
+                ++next;
+                skip = 0;
+            }
+        }
+#ifdef Q_OS_LINUX
+        // A failure here shows again in the fsync() at the end.
+        if (m_written - m_flushed >= WritebackStep) {
+            ::sync_file_range(fd, m_flushed, m_written - m_flushed, SYNC_FILE_RANGE_WRITE);
+            m_flushed = m_written;
+        }
+#endif
+        return true;
+    }
+#endif
     bool restart() override
     {
+#ifdef Q_OS_UNIX
+        if (m_failure.ok() &&
+            !(::ftruncate(m_file.handle(), 0) == 0 && ::lseek(m_file.handle(), 0, SEEK_SET) == 0))
+            m_failure = unwritable(errno);
+        m_written = m_flushed = m_allocated = 0;
+#else
         if (m_failure.ok() && !(m_file.resize(0) && m_file.seek(0)))
             m_failure = unwritable(errno, m_file.errorString());
+#endif
         return m_failure.ok();
     }
     // Once every piece was put: whether the disk holds them all. The file stays open, and so
     // held, until it is moved.
     FileResult finish()
     {
+#ifdef Q_OS_LINUX
+        // The room made for a longer file goes again.
+        if (m_failure.ok() && m_allocated > m_written &&
+            ::ftruncate(m_file.handle(), m_written) != 0)
+            m_failure = unwritable(errno);
+#endif
         if (!m_failure.ok())
             return m_failure;
 #ifdef Q_OS_UNIX
@@ -209,6 +283,17 @@ public:
             return unwritable(errno);
 #endif
         return {};
+    }
+    // Makes room for a file of about `size` bytes at once, rather than a piece at a time as
+    // they come; a disk without that room says so at the writes.
+    void expect(qint64 size)
+    {
+#ifdef Q_OS_LINUX
+        if (size > 0 && ::fallocate(m_file.handle(), 0, 0, size) == 0)
+            m_allocated = size;
+#else
+        Q_UNUSED(size);
+#endif
     }
 #ifdef Q_OS_WIN
     // Renames the open file, which MoveFileExW cannot do while it is held.
@@ -316,6 +401,12 @@ private:
     QString m_path;
     bool m_owned = false;
     FileResult m_failure; // the first write that failed
+#ifdef Q_OS_UNIX
+    static constexpr qint64 WritebackStep = 1 << 20;
+    qint64 m_written = 0;
+    qint64 m_flushed = 0;   // the bytes the disk was set to work on
+    qint64 m_allocated = 0; // the file's size once room was made for it
+#endif
 };
 
 FileResult moveReplacing(TemporaryFile& temp, const QString& path)
@@ -470,7 +561,7 @@ FileResult commitFile(const QString& path, QByteArrayView bytes, Overwrite overw
 }
 
 FileResult commitFile(const QString& path, const std::function<FileResult(ByteSink&)>& produce,
-                      Overwrite overwrite)
+                      Overwrite overwrite, qint64 expectedSize)
 {
     if (FileResult link = refuseSymbolicLink(path); !link.ok())
         return link;
@@ -478,6 +569,7 @@ FileResult commitFile(const QString& path, const std::function<FileResult(ByteSi
     TemporaryFile temp;
     if (FileResult opened = temp.open(path); !opened.ok())
         return opened;
+    temp.expect(expectedSize);
     const FileResult produced = produce(temp);
     // A failed write says more than what its producer made of it.
     if (FileResult written = temp.finish(); !written.ok())

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <span>
 
 namespace gildrake
 {
@@ -32,14 +33,24 @@ public:
     virtual ~ByteSink() = default;
     // False once a piece could not be kept; the rest are then dropped.
     virtual bool put(QByteArrayView bytes) = 0;
+    // Several pieces in order, as put() takes them one by one; they need only last the call.
+    virtual bool putAll(std::span<const QByteArrayView> pieces)
+    {
+        for (const QByteArrayView piece : pieces) {
+            if (!put(piece))
+                return false;
+        }
+        return true;
+    }
     // Forgets every piece put so far.
     virtual bool restart() = 0;
 };
 
 // commitFile() with the bytes handed to a sink by produce(): when produce() fails, its
-// result is the commit's and nothing is put in place.
+// result is the commit's and nothing is put in place. The size the file will likely have, when
+// known, lets the disk make room for it at once.
 FileResult commitFile(const QString& path, const std::function<FileResult(ByteSink&)>& produce,
-                      Overwrite overwrite);
+                      Overwrite overwrite, qint64 expectedSize = 0);
 
 // Makes the folder and those above it that are missing. On failure the text is the cause
 // alone, in French ("l'accès est refusé"), for a message that names the folder.

@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 
 #include <optional>
+#include <vector>
 
 namespace gildrake
 {
@@ -63,18 +64,48 @@ public:
         }
         return true;
     }
-    // The bytes of a row as it was read, tabs included, while none of its cells was edited.
-    std::optional<QByteArrayView> rowAsRead(int row) const
+    // Whether the rows are read from the parse, so that forEachStretch() can walk them.
+    bool readsParse() const { return m_c.cells.empty() && m_c.parsed && m_c.shown.col == 0; }
+    // The columns that hold an edit in some row, in order: every other cell is as read.
+    std::vector<int> editedColumns() const
     {
-        if (!m_c.cells.empty() || !m_c.parsed || m_c.shown.col != 0)
-            return std::nullopt;
-        for (int c = 1; c <= m_c.cols && !m_c.edits.empty(); ++c) {
-            if (m_c.editAt(row, c))
-                return std::nullopt;
+        std::vector<int> cols;
+        for (int c = 1; c <= int(m_c.edits.size()); ++c) {
+            if (!m_c.edits[size_t(c - 1)].empty())
+                cols.push_back(c);
         }
-        const quint32 begin = m_c.parsed->rowStart(row);
-        return QByteArrayView(m_c.bytes.constData() + begin,
-                              qsizetype(m_c.parsed->rowEnds[size_t(row - 1)] - begin));
+        return cols;
+    }
+    // A row of the parse, its first `count` fields, as stretches of the file between its
+    // edited cells, tabs included: stretch(bytes) and edit(col, text) in order, until one returns
+    // false. Only the edited columns are looked at, and none of the row's bytes is read. With
+    // lineEnd, the last stretch takes the CR LF that follows the row in the file.
+    template <class S, class E>
+    bool forEachStretch(int row, int count, const std::vector<int>& editedColumns, bool lineEnd,
+                        S&& stretch, E&& edit) const
+    {
+        const ParsedTable::Row read = m_c.parsed->row(row);
+        const int fields = read.fields();
+        const quint32 rowStart = m_c.parsed->rowStart(row);
+        const quint32 rowEnd = m_c.parsed->rowEnds[size_t(row - 1)];
+        const char* const bytes = m_c.bytes.constData();
+        quint32 from = rowStart;
+        for (const int c : editedColumns) {
+            if (c > count)
+                break;
+            const quint32 e = m_c.editAt(row, c);
+            if (!e)
+                continue;
+            // A cell past the row's fields begins and ends at the row's end.
+            const CellSlice cell = c <= fields ? read.slice(c - 1) : CellSlice{rowEnd, 0};
+            const quint32 begin = cell.offset;
+            const quint32 end = cell.offset + cell.length;
+            if (!stretch(QByteArrayView(bytes + from, qsizetype(begin - from))) ||
+                !edit(c, m_c.editedText(GridContent::editSlice(e))))
+                return false;
+            from = end;
+        }
+        return stretch(QByteArrayView(bytes + from, qsizetype(rowEnd - from) + (lineEnd ? 2 : 0)));
     }
 
 private:

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace gildrake
 {
@@ -21,6 +23,11 @@ const char Bom[] = "\xEF\xBB\xBF";
 
 // No piece handed on, and no buffer of the writer, is longer, whatever the table's rows or cells.
 constexpr qsizetype PieceSize = 1 << 20;
+// Pieces the sink takes at once, PieceSize at most in all.
+constexpr size_t MaxBatch = 256;
+// An unedited stretch shorter than this is copied beside the edits around it, rather than
+// handed on by itself.
+constexpr qsizetype CopiedStretch = 64;
 
 // Where to cut bytes at most `at` into them so that no UTF-8 character is split: never before
 // a continuation byte, of which a character has at most three. Bytes that are no UTF-8 are cut
@@ -79,6 +86,7 @@ public:
     TableOutput(const StoredTable& table, ByteSink& sink)
         : m_form(table.form()), m_rows(table.rowCount()), m_cols(table.columnCount()), m_sink(sink)
     {
+        m_batch.reserve(MaxBatch);
     }
 
     // A fresh start, with a BOM in the table's own form when it has one.
@@ -92,6 +100,8 @@ public:
         m_utf8 = {};
         m_checkUtf8 = false;
         m_refusal = {};
+        m_batch.clear();
+        m_batchBytes = 0;
         if (restart && !m_sink.restart())
             return fail({FileError::Unwritable, QString()});
         if (isUtf16(m_form.page))
@@ -104,24 +114,28 @@ public:
         return true;
     }
 
-    // Bytes of the rows, of any length, in pieces that end between two characters; false once
-    // refused.
-    bool put(QByteArrayView piece)
+    // Bytes of the rows, in pieces of any length that end between two characters and need
+    // only last the call; false once refused.
+    bool put(std::span<const QByteArrayView> pieces)
     {
-        if (!m_refusal.ok())
-            return false;
-        m_held += piece.size();
-        if (!m_headDecided) {
-            // The start and the rest of its last character wait; what follows goes on.
-            const qsizetype taken = characterCut(piece, Utf16Sample - m_head.size() + 3);
-            m_head.append(piece.first(taken));
-            piece = piece.sliced(taken);
-            if (m_head.size() < Utf16Sample)
-                return true;
-            if (!decideHead())
+        for (QByteArrayView piece : pieces) {
+            if (!m_refusal.ok())
+                return false;
+            m_held += piece.size();
+            if (!m_headDecided) {
+                // The start and the rest of its last character wait; what follows goes on.
+                const qsizetype taken = characterCut(piece, Utf16Sample - m_head.size() + 3);
+                m_head.append(piece.first(taken));
+                piece = piece.sliced(taken);
+                if (m_head.size() < Utf16Sample)
+                    continue;
+                if (!decideHead())
+                    return false;
+            }
+            if (!convert(piece))
                 return false;
         }
-        return convert(piece);
+        return send();
     }
 
     // Once every row was put: the bytes are in the sink, or the result says why not.
@@ -129,6 +143,8 @@ public:
     {
         if (m_refusal.ok() && !m_headDecided)
             decideHead();
+        if (m_refusal.ok())
+            send();
         if (!m_refusal.ok())
             return m_refusal;
         const bool readsAsUtf8 = gildrake::readsAsUtf8(m_utf8);
@@ -191,7 +207,7 @@ private:
         }
         const QByteArray head = std::move(m_head);
         m_head.clear();
-        return convert(head);
+        return convert(head) && send();
     }
 
     // Cut between characters, so that the class and the conversion see whole ones; UTF-16 in
@@ -216,19 +232,33 @@ private:
                 return fail(
                     refused(FileError::CellNotWritable,
                             QStringLiteral("un de ses textes n'est pas de l'UTF-16 valide.")));
-            if (!passOn(m_wide))
+            if (!passOn(m_wide) || !send())
                 return false;
         }
         return true;
     }
 
-    // Past the load limit the bytes are only counted: the table is refused at the end.
+    // Past the load limit the bytes are only counted: the table is refused at the end. The
+    // bytes wait in the batch, so they must last until send().
     bool passOn(QByteArrayView bytes)
     {
         m_size += bytes.size();
-        if (m_size <= MaxTableFileSize && !m_sink.put(bytes))
-            return fail({FileError::Unwritable, QString()});
+        if (m_size > MaxTableFileSize || bytes.isEmpty())
+            return true;
+        if ((m_batchBytes + bytes.size() > PieceSize || m_batch.size() == MaxBatch) && !send())
+            return false;
+        m_batch.push_back(bytes);
+        m_batchBytes += bytes.size();
         return true;
+    }
+    bool send()
+    {
+        if (m_batch.empty())
+            return m_refusal.ok();
+        const bool taken = m_sink.putAll(m_batch);
+        m_batch.clear();
+        m_batchBytes = 0;
+        return taken || fail({FileError::Unwritable, QString()});
     }
 
     const TableForm m_form;
@@ -242,13 +272,15 @@ private:
     bool m_checkUtf8 = false; // whether what the bytes hold of UTF-8 can change their page
     codec::Utf8Count m_utf8;
     QByteArray m_wide;
+    std::vector<QByteArrayView> m_batch;
+    qsizetype m_batchBytes = 0;
     FileResult m_refusal;
 };
 
 // The rows of a table in one line-end form, with the cells the form cannot hold refused.
 // Unedited stretches of the file, separators included, are handed on as they lie in it; the
-// rest goes through a buffer of PieceSize at most, handed on between two rows once full, and
-// before it would overflow.
+// rest goes through a buffer of PieceSize at most. Both wait as a list of pieces, handed on
+// together between two rows once PieceSize is reached, and before the buffer would overflow.
 class RowWriter
 {
 public:
@@ -266,19 +298,32 @@ public:
         m_out = &m_buffer;
         // Taken once, whole: a save short of memory fails before its first byte.
         m_buffer.reserve(std::min(PieceSize, m_file.size() + 4096));
+        m_pieces.reserve(MaxBatch);
+        m_views.reserve(MaxBatch);
         const int rows = m_table.rowCount();
         const QByteArrayView lineEnd = m_crlf ? QByteArrayView("\r\n") : QByteArrayView("\n");
+        const bool readsParse = m_table.readsParse();
+        const std::vector<int> editedColumns = m_table.editedColumns();
         for (m_row = 1; m_row <= rows; ++m_row) {
             const qsizetype rowStart = size();
             const int count = rowLength(m_row);
             const bool endsLine = m_row < rows || m_finalLineEnd;
-            // An unedited row of a CR LF table goes back as it came, in one piece.
-            const std::optional<QByteArrayView> asRead =
-                m_crlf && m_readCrLf && count == m_table.fieldCount(m_row)
-                    ? m_table.rowAsRead(m_row)
-                    : std::nullopt;
+            // A row of a CR LF table goes back as it came but for its edited cells; its line
+            // end follows it in the file.
+            const bool asRead =
+                m_crlf && m_readCrLf && readsParse && count == m_table.fieldCount(m_row);
+            const bool withLineEnd = asRead && m_row < rows;
             const bool written =
-                asRead ? (slice(*asRead), true)
+                asRead ? m_table.forEachStretch(
+                             m_row, count, editedColumns, withLineEnd,
+                             [&](QByteArrayView bytes) {
+                                 slice(bytes);
+                                 return true;
+                             },
+                             [&](int c, const QString& text) {
+                                 m_col = c;
+                                 return cell({QByteArrayView(), &text}, endsLine && c == count);
+                             })
                        : m_table.forEachStoredCell(
                              m_row, count, [&](int c, const StoredTable::StoredCell& stored) {
                                  m_col = c;
@@ -289,7 +334,7 @@ public:
             if (!written)
                 return cellRefusal(m_row, m_col, m_why);
             // Without a line end after it an empty last row would vanish on reading.
-            if (endsLine || size() == rowStart)
+            if (!withLineEnd && (endsLine || size() == rowStart))
                 separator(lineEnd);
             // Stopped before the stretch is copied: a table no load would take costs no copy.
             if (size() > MaxTableFileSize) {
@@ -427,17 +472,36 @@ private:
 
     qsizetype size() const
     {
-        return m_handedOn + m_out->size() + (m_spanEnd > m_spanBegin ? m_spanEnd - m_spanBegin : 0);
+        return m_handedOn + m_waiting + m_out->size() - m_bufferMark +
+               (m_spanEnd > m_spanBegin ? m_spanEnd - m_spanBegin : 0);
     }
-    // The buffer, then the stretch of the file that follows it; the buffer keeps its memory.
+    // The bytes the buffer took since its last piece become a piece.
+    void closeBufferPiece()
+    {
+        const qsizetype n = m_out->size() - m_bufferMark;
+        if (n == 0)
+            return;
+        m_pieces.push_back({true, m_bufferMark, n});
+        m_waiting += n;
+        m_bufferMark = m_out->size();
+    }
+    // Every piece waiting, in order, the stretch pending last; the buffer keeps its memory.
     bool handOn()
     {
         m_handedOn = size();
-        bool taken = m_buffer.isEmpty() || m_output.put(m_buffer);
-        if (taken && m_spanEnd > m_spanBegin)
-            taken =
-                m_output.put(QByteArrayView(m_file.data() + m_spanBegin, m_spanEnd - m_spanBegin));
+        closeBufferPiece();
+        if (m_spanEnd > m_spanBegin)
+            m_pieces.push_back({false, m_spanBegin, m_spanEnd - m_spanBegin});
+        // Views into the buffer are taken only now: it may have moved as it grew.
+        m_views.clear();
+        for (const Piece& p : m_pieces)
+            m_views.push_back(QByteArrayView(
+                (p.inBuffer ? m_out->constData() : m_file.data()) + p.offset, p.size));
+        const bool taken = m_views.empty() || m_output.put(m_views);
         m_buffer.resize(0);
+        m_bufferMark = 0;
+        m_pieces.clear();
+        m_waiting = 0;
         m_spanEnd = -1;
         m_refusedOutput = m_refusedOutput || !taken;
         return taken;
@@ -448,19 +512,23 @@ private:
         if (m_out->size() + n > PieceSize)
             handOn();
     }
-    // The stretch pending, before bytes that do not follow it in the file: a short one is
-    // copied into the buffer, a long one, or one the buffer has no room for, handed on as it
-    // lies in the file.
+    // The stretch pending, before bytes that do not follow it in the file: a very short one is
+    // copied into the buffer, any other waits as a piece of the file, never copied.
     void flush()
     {
         const qsizetype n = m_spanEnd - m_spanBegin;
-        if (n >= PieceSize / 4 || (n > 0 && m_out->size() + n > PieceSize)) {
-            handOn();
+        m_spanEnd = -1;
+        if (n <= 0)
+            return;
+        if (n < CopiedStretch && m_out->size() + n <= PieceSize) {
+            m_out->append(m_file.data() + m_spanBegin, n);
             return;
         }
-        if (n > 0)
-            m_out->append(m_file.data() + m_spanBegin, n);
-        m_spanEnd = -1;
+        closeBufferPiece();
+        m_pieces.push_back({false, m_spanBegin, n});
+        m_waiting += n;
+        if (m_pieces.size() >= MaxBatch - 1)
+            handOn();
     }
     void separator(QByteArrayView sep)
     {
@@ -498,7 +566,16 @@ private:
     TableOutput& m_output;
     QByteArray m_buffer;
     QByteArray* m_out = nullptr;
-    qsizetype m_handedOn = 0; // bytes handed to the output
+    struct Piece {
+        bool inBuffer; // else in the file
+        qsizetype offset;
+        qsizetype size;
+    };
+    std::vector<Piece> m_pieces; // waiting to be handed on, in order
+    std::vector<QByteArrayView> m_views;
+    qsizetype m_waiting = 0;    // the bytes of m_pieces
+    qsizetype m_bufferMark = 0; // the buffer's bytes before it are in m_pieces
+    qsizetype m_handedOn = 0;   // bytes handed to the output
     qsizetype m_spanBegin = 0;
     qsizetype m_spanEnd = -1; // < 0: no stretch pending
     QString m_why;
@@ -590,8 +667,10 @@ FileResult writeTable(const StoredTable& table, QByteArray* out)
 
 FileResult commitTable(const StoredTable& table, const QString& path, Overwrite overwrite)
 {
+    // An unedited table is its file again, and an edited one seldom much longer.
     return commitFile(
-        path, [&table](ByteSink& sink) { return writeTable(table, sink); }, overwrite);
+        path, [&table](ByteSink& sink) { return writeTable(table, sink); }, overwrite,
+        table.fileBytes().size());
 }
 
 } // namespace gildrake

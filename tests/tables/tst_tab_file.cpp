@@ -562,6 +562,89 @@ private slots:
         QVERIFY2(sink.viewed >= viewed, qPrintable(QString::number(sink.viewed)));
     }
 
+    // A CR LF table is written as stretches of its file between the edited cells: each edit
+    // must take the place of its cell exactly, tabs and line ends kept around it.
+    void editedCellsAmongUneditedOnes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<int>>("cells"); // row, column, row, column...
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QByteArray>("saved");
+        const QByteArray t = "a\tbb\tccc\r\ndd\te\tf\r\ng\th\r\n";
+        QTest::newRow("first cell") << t << QList<int>{1, 1} << QStringList{"X"}
+                                    << QByteArray("X\tbb\tccc\r\ndd\te\tf\r\ng\th\r\n");
+        QTest::newRow("last cell of a row") << t << QList<int>{2, 3} << QStringList{"Y"}
+                                            << QByteArray("a\tbb\tccc\r\ndd\te\tY\r\ng\th\r\n");
+        QTest::newRow("two cells side by side")
+            << t << QList<int>{1, 2, 1, 3} << QStringList{"P", "Q"}
+            << QByteArray("a\tP\tQ\r\ndd\te\tf\r\ng\th\r\n");
+        QTest::newRow("two columns, two rows")
+            << t << QList<int>{2, 1, 1, 3} << QStringList{"R", "longer text"}
+            << QByteArray("a\tbb\tlonger text\r\nR\te\tf\r\ng\th\r\n");
+        QTest::newRow("emptied cell") << t << QList<int>{2, 2} << QStringList{""}
+                                      << QByteArray("a\tbb\tccc\r\ndd\t\tf\r\ng\th\r\n");
+        QTest::newRow("short row, a cell past its fields")
+            << t << QList<int>{3, 3} << QStringList{"W"}
+            << QByteArray("a\tbb\tccc\r\ndd\te\tf\r\ng\th\tW\r\n");
+        QTest::newRow("short row, its last field")
+            << t << QList<int>{3, 2} << QStringList{"Z"}
+            << QByteArray("a\tbb\tccc\r\ndd\te\tf\r\ng\tZ\r\n");
+        QTest::newRow("accented edit in Windows-1252")
+            << t << QList<int>{1, 2} << QStringList{"\u00E9p\u00E9e"}
+            << QByteArray("a\t\xE9p\xE9"
+                          "e\tccc\r\ndd\te\tf\r\ng\th\r\n");
+        QTest::newRow("last row without a line end, its last cell")
+            << QByteArray("a\tb\r\nc\td") << QList<int>{2, 2} << QStringList{"Z"}
+            << QByteArray("a\tb\r\nc\tZ");
+        QTest::newRow("last row without a line end, its first cell")
+            << QByteArray("a\tb\r\nc\td") << QList<int>{2, 1} << QStringList{"Z"}
+            << QByteArray("a\tb\r\nZ\td");
+        QTest::newRow("empty row between edited ones")
+            << QByteArray("a\tb\r\n\r\nc\td\r\n") << QList<int>{1, 2, 3, 1} << QStringList{"B", "C"}
+            << QByteArray("a\tB\r\n\r\nC\td\r\n");
+    }
+    void editedCellsAmongUneditedOnes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<int>, cells);
+        QFETCH(QStringList, texts);
+        QFETCH(QByteArray, saved);
+        Grid g;
+        QVERIFY(g.loadBytes(bytes).ok());
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            g.setText(cells[2 * i], cells[2 * i + 1], texts[i]);
+        QByteArray out;
+        QVERIFY(tableBytes(g, &out).ok());
+        QCOMPARE(out, saved);
+        QCOMPARE(reloadDifference(g), QString());
+    }
+
+    // With a cell edited in every row, the rows between the edits still go out as views of the
+    // file, not as a copy of it.
+    void editedRowsAreNotCopied()
+    {
+        const QByteArray name(100, 'n');
+        QByteArray bytes;
+        constexpr int Rows = 3000;
+        for (int r = 0; r < Rows; ++r)
+            bytes += name + "\t100\tcourte\r\n";
+        Grid g;
+        QVERIFY(g.loadBytes(bytes).ok());
+        for (int r = 1; r <= Rows; ++r)
+            g.setText(r, 2, QStringLiteral("7"));
+        const StoredTable stored = g.stored();
+        PieceSink sink(stored.fileBytes());
+
+        QVERIFY(writeTable(stored, sink).ok());
+
+        QByteArray expected = bytes;
+        expected.replace("\t100\t", "\t7\t");
+        QVERIFY(sink.bytes == expected);
+        QVERIFY2(sink.largest <= (1 << 20), qPrintable(QString::number(sink.largest)));
+        QVERIFY2(sink.viewed >= qint64(Rows) * name.size(),
+                 qPrintable(QString::number(sink.viewed)));
+    }
+
     // Tables the writer mends so that they still read back cell for cell.
     void writtenSoThatItReadsBack_data()
     {
@@ -1091,6 +1174,84 @@ private slots:
         QVERIFY(saveTable(g, path).ok());
         QCOMPARE(readAll(path), readAll(Fixtures + "/Artraits.txt"));
     }
+
+    // The file on disk holds the bytes the writer made, however they were handed on: in many
+    // small pieces, in several MiB, or started over in the CR LF form.
+    void savedFileHoldsTheWrittenBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("every"); // an edit in column 2 of every n-th row, 0 for none
+        QTest::addColumn<QString>("text");
+        QByteArray dense;
+        for (int r = 0; r < 20000; ++r)
+            dense += "Anneau " + QByteArray::number(r) + "\t100\tune description assez longue\r\n";
+        QTest::newRow("an edit in every row") << dense << 1 << "7";
+        QTest::newRow("an edit every 500 rows") << dense << 500 << "\u00E9p\u00E9e";
+        QTest::newRow("unedited, several MiB") << dense.repeated(4) << 0 << "";
+        QByteArray lf = dense;
+        lf.replace("\r\n", "\n");
+        // The LF form cannot hold the edit: the writing starts over in the CR LF one.
+        QTest::newRow("LF table started over in CR LF") << lf << 7 << "deux\nlignes";
+    }
+    void savedFileHoldsTheWrittenBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, every);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        Grid g;
+        QVERIFY(g.loadBytes(bytes).ok());
+        for (int r = 1; every > 0 && r <= g.rowCount(); r += every)
+            g.setText(r, 2, text);
+        QByteArray expected;
+        QVERIFY(tableBytes(g, &expected).ok());
+        const QString path = dir.filePath("(TXT_a)_Artraits.scp");
+        writeAll(path, "earlier save");
+
+        const FileResult saved = saveTable(g, path);
+
+        QVERIFY2(saved.ok(), qPrintable(saved.text));
+        QVERIFY(readAll(path) == expected);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+#ifdef Q_OS_UNIX
+    // A disk that fills up part-way through a batch of pieces: the same message, the earlier
+    // file whole, no temporary file left.
+    void writeFailingPartWay_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::newRow("at the first byte") << 0;
+        QTest::newRow("inside the first piece") << 100;
+        QTest::newRow("inside a later batch") << 1500000;
+    }
+    void writeFailingPartWay()
+    {
+        QFETCH(int, limit);
+        QTemporaryDir dir;
+        QByteArray bytes;
+        for (int r = 0; r < 40000; ++r)
+            bytes += "Anneau " + QByteArray::number(r) + "\t100\tune description assez longue\r\n";
+        Grid g;
+        QVERIFY(g.loadBytes(bytes).ok());
+        for (int r = 1; r <= g.rowCount(); r += 3)
+            g.setText(r, 2, QStringLiteral("7"));
+        const QString path = dir.filePath("(TXT_a)_Artraits.scp");
+        writeAll(path, "earlier save");
+
+        FileResult saved;
+        {
+            FileSizeLimit fileSize{rlim_t(limit)};
+            saved = saveTable(g, path);
+        }
+
+        QCOMPARE(saved.kind, FileError::Unwritable);
+        QCOMPARE(saved.text,
+                 "Impossible d'écrire le fichier : le fichier dépasse la taille permise.");
+        QCOMPARE(readAll(path), QByteArray("earlier save"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+#endif
 
     // What a save finds at its path: a file is replaced only when that is allowed, and a link
     // is never written through nor replaced.
