@@ -46,9 +46,9 @@ const Archive& largeArchive()
 {
     static const Archive archive = [] {
         const QByteArray archived =
-            testing::lodArchive({{"h3sprite.def", QByteArray(200000, 's'), true},
+            testing::lodArchive({{"gildrake_decor.spr", QByteArray(200000, 's'), true},
                                  {"ARTRAITS.TXT", readFile(bench::tables().largePath), true},
-                                 {"zelp.txt", QByteArray(5000, 'z'), true}});
+                                 {"gildrake_notes.txt", QByteArray(5000, 'z'), true}});
         Archive a{bench::tables().folder + "/donnees.lod", archived.size(),
                   testing::le32At(archived, testing::lod::offsetField(1)),
                   testing::le32At(archived, testing::lod::packedField(1)),

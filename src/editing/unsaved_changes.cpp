@@ -8,6 +8,7 @@
 #include "tables/cell_values.h"
 #include "tables/file_commit.h"
 #include "tables/trait_layout.h"
+#include "work_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -119,6 +120,22 @@ bool askToReplaceWorkFile(MainParts& parts, const QString& path)
                   .arg(shown)
             : QStringLiteral("Le fichier de travail « %1 » existe déjà.").arg(shown);
     return askYesNo(parts, exists + CrLf2 + QStringLiteral("Le remplacer ?"));
+}
+
+void sessionEnding(MainParts& parts, SessionEnd& session)
+{
+    if (!hasUnsavedChanges(parts))
+        return;
+    if (!session.allowsInteraction()) {
+        rescueBeforeTheEnd(parts);
+        return;
+    }
+    const bool quit = mayDiscardChanges(parts, Discard::Quit);
+    session.release();
+    if (quit)
+        parts.unsaved.agreeToLose();
+    else
+        session.cancel();
 }
 
 } // namespace gildrake

@@ -10,6 +10,7 @@
 namespace gildrake
 {
 struct MainParts;
+class SessionEnd;
 
 // Whether the working table holds changes that no work file keeps, and which files a save may
 // replace without a question: the one this table was loaded from and the one it was last saved
@@ -62,5 +63,10 @@ bool mayReplaceWorkFile(MainParts& parts, const QString& path);
 // The question itself, whoever's the file (it says when the file is read-only): true when the
 // player says Yes.
 bool askToReplaceWorkFile(MainParts& parts, const QString& path);
+
+// The desktop session is ending and asks first: with unsaved changes, the close question
+// where the session manager lets the program ask (No asks it not to end the session, Yes
+// holds for the window's close that follows); where it may not ask, rescueBeforeTheEnd().
+void sessionEnding(MainParts& parts, SessionEnd& session);
 
 } // namespace gildrake

@@ -3,6 +3,7 @@
 #include "files/work_file_name.h"
 #include "main_parts.h"
 #include "message_titles.h"
+#include "seams.h"
 #include "tables/blank_text.h"
 #include "tables/file_commit.h"
 #include "tables/table_save.h"
@@ -25,21 +26,6 @@ namespace
 void tell(MainParts& parts, const QString& text, MessageIcon icon)
 {
     showMessage(*parts.dialogs, text, SystemMessageTitle, icon);
-}
-
-// Control and format characters (U+0085, a right-to-left override) are invisible or turn
-// the name around on screen: the player could not see what file the name makes.
-bool isInvisible(char32_t u)
-{
-    const QChar::Category category = QChar::category(u);
-    return category == QChar::Other_Control || category == QChar::Other_Format;
-}
-
-// Characters that no file name may hold on Linux or Windows. Refusing them keeps a typed
-// name from reaching another folder ("a/b", "..\\x") or a name the file system rejects.
-bool isForbiddenInFileName(char32_t u)
-{
-    return isInvisible(u) || (u < 0x80 && QByteArrayView("/\\:*?\"<>|").contains(char(u)));
 }
 
 QString forbiddenNameMessage(const QList<uint>& name)
@@ -199,22 +185,6 @@ Rescue rescueBeforeTheEnd(MainParts& parts)
     if (!said.isEmpty())
         std::fprintf(stderr, "%s\n", said.toLocal8Bit().constData());
     return rescue;
-}
-
-void sessionEnding(MainParts& parts, SessionEnd& session)
-{
-    if (!hasUnsavedChanges(parts))
-        return;
-    if (!session.allowsInteraction()) {
-        rescueBeforeTheEnd(parts);
-        return;
-    }
-    const bool quit = mayDiscardChanges(parts, Discard::Quit);
-    session.release();
-    if (quit)
-        parts.unsaved.agreeToLose();
-    else
-        session.cancel();
 }
 
 } // namespace gildrake

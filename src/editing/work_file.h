@@ -1,7 +1,5 @@
 #pragma once
 
-#include "seams.h"
-
 #include <QDateTime>
 #include <QString>
 
@@ -30,10 +28,5 @@ Rescue rescueWorkingTable(MainParts& parts, const QDateTime& now);
 
 // rescueWorkingTable() now, and the standard error says where the file is, or why none is.
 Rescue rescueBeforeTheEnd(MainParts& parts);
-
-// The desktop session is ending and asks first: with unsaved changes, the close question
-// where the session manager lets the program ask (No asks it not to end the session, Yes
-// holds for the window's close that follows); where it may not ask, rescueBeforeTheEnd().
-void sessionEnding(MainParts& parts, SessionEnd& session);
 
 } // namespace gildrake

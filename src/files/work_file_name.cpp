@@ -1,5 +1,8 @@
 #include "work_file_name.h"
 
+#include <QByteArrayView>
+#include <QChar>
+
 #include <algorithm>
 
 namespace gildrake
@@ -25,6 +28,17 @@ std::optional<QString> typedNameFromPath(const QString& path)
     if (close < 0)
         return std::nullopt;
     return path.mid(nameStart, close - nameStart);
+}
+
+bool isInvisible(char32_t u)
+{
+    const QChar::Category category = QChar::category(u);
+    return category == QChar::Other_Control || category == QChar::Other_Format;
+}
+
+bool isForbiddenInFileName(char32_t u)
+{
+    return isInvisible(u) || (u < 0x80 && QByteArrayView("/\\:*?\"<>|").contains(char(u)));
 }
 
 bool isGameFilePath(const QString& path)

@@ -50,7 +50,7 @@ public:
     // The client height below which the tables would show fewer than three rows each.
     int smallestClientHeight() const;
 
-    // commitDataRequest's handler (editing/work_file.h, sessionEnding).
+    // commitDataRequest's handler (editing/unsaved_changes.h, sessionEnding).
     void commitData(SessionEnd& session);
     // The program ends without a question (editing/work_file.h, rescueBeforeTheEnd).
     Rescue rescueUnsavedWork();

@@ -10,15 +10,10 @@ set -uo pipefail
 binary=$(realpath "${1:?path of the gildrake binary}")
 out=$(realpath -m "${2:?output folder}")
 mkdir -p "$out"
-work=$(mktemp -d)
+WORK=$(mktemp -d)
 WAIT=20
 APP_PID=""
-cleanup() {
-    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null && wait "$APP_PID" 2>/dev/null
-    stop_desktop
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap end_pass EXIT
 fail() {
     echo "command_line: FAILED: $*" >&2
     exit 1
@@ -31,10 +26,10 @@ done
 # run ARGS...: the binary with no display at all; sets status, stdout and stderr.
 run() {
     env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$binary" "$@" \
-        >"$work/stdout" 2>"$work/stderr"
+        >"$WORK/stdout" 2>"$WORK/stderr"
     status=$?
-    stdout=$(cat "$work/stdout")
-    stderr=$(cat "$work/stderr")
+    stdout=$(cat "$WORK/stdout")
+    stderr=$(cat "$WORK/stderr")
 }
 
 run --help
@@ -56,10 +51,10 @@ for refused in "--verbose" "-style Fusion" "a.txt b.txt"; do
 done
 
 # One table, named relative to the folder the program starts in, with a blank and accents.
-start_desktop "$work" || fail "no desktop to show the program on"
-mkdir -p "$work/Données du jeu"
-cp "$(dirname "$0")/../fixtures/ARTRAITS.TXT" "$work/Données du jeu/Artraits.txt"
-(cd "$work" && exec env -u QT_QPA_PLATFORM ASAN_OPTIONS=detect_leaks=0 \
+start_desktop "$WORK" || fail "no desktop to show the program on"
+mkdir -p "$WORK/Données du jeu"
+cp "$(dirname "$0")/../fixtures/ARTRAITS.TXT" "$WORK/Données du jeu/Artraits.txt"
+(cd "$WORK" && exec env -u QT_QPA_PLATFORM ASAN_OPTIONS=detect_leaks=0 \
     "$binary" "Données du jeu/Artraits.txt" >"$out/gildrake.log" 2>&1) &
 APP_PID=$!
 title=$(wait_window Form1) || fail "no title window"
@@ -74,5 +69,5 @@ xdotool key ctrl+a ctrl+c
 until_true sh -c '[ "$(timeout 2 xclip -selection clipboard -o)" != sentinel ]' ||
     fail "nothing was copied from the path box"
 box=$(timeout 2 xclip -selection clipboard -o)
-[ "$box" = "$work/Données du jeu/Artraits.txt" ] || fail "the path box holds [$box]"
+[ "$box" = "$WORK/Données du jeu/Artraits.txt" ] || fail "the path box holds [$box]"
 echo "command_line: passed"

@@ -6,7 +6,10 @@
 #       exports DISPLAY once both are up; otherwise says why on the standard error and
 #       returns 1
 #   stop_desktop
-#       ends both; the script's own cleanup calls it after ending the program
+#       ends both
+#   end_pass
+#       the EXIT trap of a script that starts one program: ends the program (APP_PID), the
+#       desktop, and removes the script's folder (WORK)
 #
 # And, for the scripts that drive a window, the waits and the clicks they share. Such a
 # script sets WAIT (seconds) and APP_PID (its program), or defines its own window_titled;
@@ -52,6 +55,12 @@ stop_desktop() {
         kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
     done
     DESKTOP_XVFB_PID="" DESKTOP_WM_PID=""
+}
+
+end_pass() {
+    [ -n "${APP_PID:-}" ] && kill "$APP_PID" 2>/dev/null && wait "$APP_PID" 2>/dev/null
+    stop_desktop
+    [ -z "${WORK:-}" ] || rm -rf "$WORK"
 }
 
 # The program's visible window whose title is exactly $1: searches ignore case, and two

@@ -65,12 +65,7 @@ fixture_cell() { # row col
 WIDTH=$(awk 'BEGIN { RS = "\r\n"; FS = "\t" } NF > w { w = NF } END { print w }' "$FIXTURE")
 
 APP_PID=""
-cleanup() {
-    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null && wait "$APP_PID" 2>/dev/null
-    stop_desktop
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+trap end_pass EXIT
 
 # ---- bookkeeping ---------------------------------------------------------------------
 STEP=0 STEP_NAME="" STEP_START=0 STEP_FAULTS="" SHOT=0 FAULTS=0

@@ -36,12 +36,7 @@ mkdir -p "$OUT"
 rm -f "$OUT"/*.png "$OUT"/*.log
 WORK=$(mktemp -d /tmp/gildrake-rescue.XXXXXX)
 APP_PID=""
-cleanup() {
-    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null && wait "$APP_PID" 2>/dev/null
-    stop_desktop
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+trap end_pass EXIT
 
 CASE="start" FAULTS=0
 shot() { import -window root "$OUT/${CASE// /_}_$1.png" 2>/dev/null; }

@@ -11,22 +11,16 @@ binary=${1:?path of the gildrake binary}
 out=${2:-$(pwd)}
 mkdir -p "$out"
 caption='Gildrake  (module de changement des Artefacts...) v1.1'
-work=$(mktemp -d)
+WORK=$(mktemp -d)
 wait_s=20 # for a window to come or go; the sanitizer build starts slowly
 step="start"
-app_pid=""
+APP_PID=""
 
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    stop_desktop
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap end_pass EXIT
 
 fail() {
     echo "smoke: FAILED at step '$step': $*" >&2
-    [ -s "$work/app.log" ] && { echo "--- program output:" >&2; cat "$work/app.log" >&2; }
+    [ -s "$WORK/app.log" ] && { echo "--- program output:" >&2; cat "$WORK/app.log" >&2; }
     exit 1
 }
 
@@ -47,16 +41,16 @@ done
 [ -x "$binary" ] || fail "no program at $binary"
 
 step="X server and window manager"
-start_desktop "$work" || fail "no desktop to show the program on"
+start_desktop "$WORK" || fail "no desktop to show the program on"
 
 step="program start"
-env -u QT_QPA_PLATFORM ASAN_OPTIONS=detect_leaks=0 "$binary" >"$work/app.log" 2>&1 &
-app_pid=$!
+env -u QT_QPA_PLATFORM ASAN_OPTIONS=detect_leaks=0 "$binary" >"$WORK/app.log" 2>&1 &
+APP_PID=$!
 
-visible_windows() { xdotool search --all --onlyvisible --pid "$app_pid" 2>/dev/null; }
+visible_windows() { xdotool search --all --onlyvisible --pid "$APP_PID" 2>/dev/null; }
 
 step="title window shown"
-poll "$wait_s" sh -c "xdotool search --all --onlyvisible --pid $app_pid >/dev/null 2>&1" ||
+poll "$wait_s" sh -c "xdotool search --all --onlyvisible --pid $APP_PID >/dev/null 2>&1" ||
     fail "no window appeared"
 sleep 0.3
 windows=$(visible_windows)
@@ -74,15 +68,15 @@ step="click on the title window"
 xdotool mousemove --window "$title" 200 100 click 1 || fail "xdotool could not click"
 
 step="main window shown"
-find_main() { xdotool search --all --onlyvisible --pid "$app_pid" --name 'module de changement' 2>/dev/null | head -n1; }
-poll "$wait_s" sh -c "xdotool search --all --onlyvisible --pid $app_pid --name 'module de changement' >/dev/null 2>&1" ||
+find_main() { xdotool search --all --onlyvisible --pid "$APP_PID" --name 'module de changement' 2>/dev/null | head -n1; }
+poll "$wait_s" sh -c "xdotool search --all --onlyvisible --pid $APP_PID --name 'module de changement' >/dev/null 2>&1" ||
     fail "the main window did not appear"
 main=$(find_main)
 name=$(xdotool getwindowname "$main")
 [ "$name" = "$caption" ] || fail "caption is '$name', expected '$caption'"
 
 step="title window gone"
-poll "$wait_s" sh -c "! xdotool search --all --onlyvisible --pid $app_pid --name '^Form1\$' >/dev/null 2>&1" ||
+poll "$wait_s" sh -c "! xdotool search --all --onlyvisible --pid $APP_PID --name '^Form1\$' >/dev/null 2>&1" ||
     fail "the title window is still on the screen"
 [ "$(visible_windows | wc -l)" -eq 1 ] || fail "more than the main window is shown: $(visible_windows)"
 
@@ -117,12 +111,12 @@ ended=""
 for attempt in 1 2 3; do
     xdotool windowactivate --sync "$main" >/dev/null 2>&1 || xdotool windowfocus "$main"
     xdotool key --clearmodifiers alt+F4
-    if poll 5 sh -c "! kill -0 $app_pid 2>/dev/null"; then ended=yes; break; fi
+    if poll 5 sh -c "! kill -0 $APP_PID 2>/dev/null"; then ended=yes; break; fi
 done
 [ -n "$ended" ] || fail "the program did not end after its window closed"
-wait "$app_pid"
+wait "$APP_PID"
 status=$?
-app_pid=""
+APP_PID=""
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
 
 echo "smoke: passed"

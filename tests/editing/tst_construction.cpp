@@ -417,9 +417,9 @@ void ConstructionTest::archiveBuildsAsTheLooseFile()
 
     WindowHarness loose, packed;
     loose.construct(loose.writeBytes(fixture, table));
-    const QByteArray archive = lodArchive({{"h3sprite.def", QByteArray(5000, 's'), true},
+    const QByteArray archive = lodArchive({{"gildrake_decor.spr", QByteArray(5000, 's'), true},
                                            {"ARTRAITS.TXT", table, compressed},
-                                           {"zelp.txt", "autre", false}});
+                                           {"gildrake_notes.txt", "autre", false}});
     const QString path = packed.writeBytes(name, archive);
     packed.parts().txtNewName->setText("avant");
     packed.select(1);

@@ -142,25 +142,27 @@ private slots:
         QCOMPARE(codePageName(g.codePage()), codePageName(page));
     }
 
-    // The detector's names that mean each page the program offers.
+    // What the detector's names come to beyond the pages' own names: any case, the pages of
+    // the same alphabets that short texts cannot tell apart, pages no edition uses, UTF-8 and
+    // no answer. Which page each edition is read in is checked from its bytes, above.
     void detectorNames_data()
     {
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<CodePage>("page");
         const std::pair<const char*, CodePage> names[] = {
-            {"WINDOWS-1250", CodePage::Windows1250}, {"ISO-8859-2", CodePage::Windows1250},
-            {"IBM852", CodePage::Windows1250},       {"MAC-CENTRALEUROPE", CodePage::Windows1250},
-            {"ISO-8859-16", CodePage::Windows1250},  {"WINDOWS-1251", CodePage::Windows1251},
-            {"ISO-8859-5", CodePage::Windows1251},   {"KOI8-R", CodePage::Windows1251},
-            {"IBM866", CodePage::Windows1251},       {"IBM855", CodePage::Windows1251},
-            {"MAC-CYRILLIC", CodePage::Windows1251}, {"WINDOWS-1252", CodePage::Windows1252},
-            {"ISO-8859-1", CodePage::Windows1252},   {"ISO-8859-15", CodePage::Windows1252},
-            {"WINDOWS-1253", CodePage::Windows1253}, {"ISO-8859-7", CodePage::Windows1253},
-            {"WINDOWS-1254", CodePage::Windows1254}, {"ISO-8859-9", CodePage::Windows1254},
-            {"WINDOWS-1257", CodePage::Windows1257}, {"ISO-8859-13", CodePage::Windows1257},
-            {"ISO-8859-4", CodePage::Windows1257},   {"windows-1257", CodePage::Windows1257},
-            {"ISO-8859-3", CodePage::Windows1252},   {"ISO-8859-10", CodePage::Windows1252},
-            {"UTF-8", CodePage::Windows1252},        {"", CodePage::Windows1252},
+            {"windows-1257", CodePage::Windows1257},
+            {"Koi8-R", CodePage::Windows1251},
+            {"IBM852", CodePage::Windows1250},
+            {"MAC-CYRILLIC", CodePage::Windows1251},
+            {"ISO-8859-15", CodePage::Windows1252},
+            {"ISO-8859-7", CodePage::Windows1253},
+            {"ISO-8859-9", CodePage::Windows1254},
+            {"ISO-8859-4", CodePage::Windows1257},
+            {"ISO-8859-3", CodePage::Windows1252},
+            {"ISO-8859-10", CodePage::Windows1252},
+            {"SHIFT_JIS", CodePage::Windows1252},
+            {"UTF-8", CodePage::Windows1252},
+            {"", CodePage::Windows1252},
         };
         for (const auto& [name, page] : names)
             QTest::addRow("%s", *name ? name : "none") << QByteArray(name) << page;
