@@ -8,6 +8,7 @@
 #include "ui_font.h"
 
 #include <QCursor>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -146,6 +147,9 @@ void addProcessWarmth(IdleWarmth& warmth)
 {
     if (processWarm)
         return;
+    // The system's fonts are listed first, then ours are added: two steps, each shorter.
+    warmth.add([] { QFontDatabase::families(); });
+    warmth.add(useUiFontFamilyEverywhere);
     for (UiFont kind : {UiFont::Regular, UiFont::Bold, UiFont::FrameCaption}) {
         for (bool accented : {false, true})
             warmth.add([kind, accented] { paintGlyphs(kind, accented); });

@@ -156,6 +156,7 @@ MainWindow::MainWindow(Dialogs* dialogs, BusyPointer* pointer, QWidget* parent)
                               Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
 {
     initResources();
+    useUiFontFamilyEverywhere();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Gildrake  (module de changement des Artefacts...)"));
     setWindowIcon(QIcon(QStringLiteral(":/gildrake/gildrake.png")));
