@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -96,69 +97,82 @@ void BM_Construction(benchmark::State& state, bench::Table t)
     state.counters["rows"] = s.parts().sprCreat.rowCount();
 }
 
-// The plain peer of the list: the file's rows in a model over the AVX2 offset index, each cell
-// decoded when it is shown.
+// The plain peer of the list: the names from the table's third line on, read over the AVX2
+// offset index and decoded in the table's page (Windows-1252, as the program finds it) when
+// they are shown, beside an empty marker column, as the list has them.
 class IndexModel : public QAbstractTableModel
 {
 public:
+    static constexpr int HeaderLines = 2;
+
     void reset(bench::FileBytes file, bench::OffsetIndex index)
     {
         beginResetModel();
         m_file = std::move(file);
         m_index = std::move(index);
-        const auto& first = m_index.rowFirstFields;
-        m_columns = first.size() > 2 ? int(first[2] - first[1]) : 1; // the header line's
         endResetModel();
     }
     int rowCount(const QModelIndex& = {}) const override
     {
-        return int(m_index.rowFirstFields.size()) - 1;
+        // The last entry marks the end after the final CR LF.
+        return std::max(int(m_index.rowFirstFields.size()) - 1 - HeaderLines, 0);
     }
-    int columnCount(const QModelIndex& = {}) const override { return m_columns; }
+    int columnCount(const QModelIndex& = {}) const override { return 2; }
     QVariant data(const QModelIndex& at, int role) const override
     {
         if (role != Qt::DisplayRole)
             return {};
-        const std::uint32_t first = m_index.rowFirstFields[size_t(at.row())];
-        const std::uint32_t next = m_index.rowFirstFields[size_t(at.row()) + 1];
-        const std::uint32_t field = first + std::uint32_t(at.column());
-        if (field >= next)
+        if (at.column() == 0)
             return QString();
+        const size_t row = size_t(at.row() + HeaderLines);
+        const std::uint32_t field = m_index.rowFirstFields[row];
+        const std::uint32_t next = m_index.rowFirstFields[row + 1];
         const std::uint32_t begin = m_index.fieldStarts[field];
         const std::uint32_t end = m_index.fieldStarts[field + 1] - (field + 1 < next ? 1 : 2);
         return codec::decode(CodePage::Windows1252, m_file.data.get() + begin,
                              qsizetype(end - begin));
     }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+            return {};
+        return section == 0 ? QStringLiteral("...") : QStringLiteral("Nom des Artefacts...");
+    }
 
 private:
     bench::FileBytes m_file;
     bench::OffsetIndex m_index;
-    int m_columns = 1;
 };
 
 // Click to painted for that peer: read, index, one window of a QTableView the size of the
-// program's list, in its font and row height so that it shows as many rows as the list does
-// (at Qt's own height it would paint half as many).
+// program's list, in its font, row height and column widths so that it shows as many rows as
+// the list does (at Qt's own height it would paint half as many).
 void BM_TableViewPeer(benchmark::State& state, bench::Table t)
 {
     QSize listSize;
     QFont listFont;
     int rowHeight = 0;
+    int markerWidth = 0;
     {
         const Session session(bench::tablePath(t));
         const GridView& list = *session.window->sprCreatView();
         listSize = list.size();
         listFont = list.font();
         rowHeight = list.verticalHeader()->defaultSectionSize();
+        markerWidth = list.horizontalHeader()->sectionSize(0);
     }
     IndexModel model;
     QTableView view;
     view.setModel(&model);
     view.resize(listSize);
     view.setFont(listFont);
+    view.setWordWrap(false);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view.verticalHeader()->hide();
     view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view.verticalHeader()->setDefaultSectionSize(rowHeight);
+    view.horizontalHeader()->setStretchLastSection(true);
+    view.horizontalHeader()->resizeSection(0, markerWidth);
     view.show();
     QApplication::processEvents();
     for (auto _ : state) {

@@ -3,7 +3,7 @@
 GILDRAKE_PACKAGES="cmake ninja-build g++ qt6-base-dev qt6-base-private-dev qt6-base-dev-tools libgl-dev zlib1g-dev
   libuchardet-dev libdeflate-dev libbenchmark-dev clang libclang-rt-14-dev clang-format fonts-dejavu-core fonts-liberation
   qt6-translations-l10n
-  xvfb xauth xdotool imagemagick openbox x11-utils xclip
+  xvfb xauth xdotool imagemagick openbox x11-utils xclip libx11-dev libxext-dev
   dbus at-spi2-core python3-pyatspi
   dpkg-dev appstream desktop-file-utils lintian"
 

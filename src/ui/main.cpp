@@ -46,7 +46,6 @@ int main(int argc, char** argv)
     // Lets the desktop match the window with its entry and icon.
     QApplication::setDesktopFileName(QStringLiteral(GILDRAKE_APP_ID));
     gildrake::installTranslations(app);
-    gildrake::useUiFontFamilyEverywhere();
 
     // A logout, kill or Ctrl+C: unsaved work goes to a rescue file, then the program ends as
     // the signal asked, whatever question is on screen.

@@ -157,6 +157,7 @@ MainWindow::MainWindow(Dialogs* dialogs, BusyPointer* pointer, QWidget* parent)
                               Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
 {
     initResources();
+    useUiFontFamilyEverywhere();
     // Before any box or grid is asked for: an interface once made stays.
     installAccessibleInterfaces();
     setObjectName(QStringLiteral("frmMain"));
@@ -431,7 +432,10 @@ void MainWindow::wireEvents()
     MainParts& p = m_parts;
     connect(p.cmdoFic, &QPushButton::clicked, this, [this] { cmdoFic_Click(m_parts); });
     connect(p.cmdLoad, &QPushButton::clicked, this, [this] { cmdLoad_Click(m_parts); });
-    connect(p.cmdConstruct, &QPushButton::clicked, this, [this] { cmdConstruct_Click(m_parts); });
+    connect(p.cmdConstruct, &QPushButton::clicked, this, [this] {
+        m_warmth.stop();
+        cmdConstruct_Click(m_parts);
+    });
     connect(p.cmdPlus, &QPushButton::clicked, this, [this] { cmdPlus_Click(m_parts); });
     connect(p.cmdMoins, &QPushButton::clicked, this, [this] { cmdMoins_Click(m_parts); });
     connect(p.cmdCreer, &QPushButton::clicked, this, [this] { cmdCreer_Click(m_parts); });
@@ -533,6 +537,9 @@ bool MainWindow::event(QEvent* event)
     if (m_fitPending && event->type() == QEvent::Paint) {
         m_fitPending = false;
         QMetaObject::invokeMethod(this, &MainWindow::fitToScreen, Qt::QueuedConnection);
+        addProcessWarmth(m_warmth); // what the title window had no time for
+        addHiddenPanelWarmth(m_warmth, m_parts.fraRESS);
+        m_warmth.start();
     }
     return QMainWindow::event(event);
 }

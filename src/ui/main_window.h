@@ -3,6 +3,7 @@
 #include "client_layout.h"
 #include "editing/main_parts.h"
 #include "editing/work_file.h"
+#include "idle_warmth.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -87,6 +88,8 @@ private:
     QString m_startFile;
     bool m_loaded = false;
     bool m_fitPending = false;
+    // From the first paint until "Construction...": the hidden panel's first paint.
+    IdleWarmth m_warmth;
 };
 
 } // namespace gildrake

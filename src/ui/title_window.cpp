@@ -51,6 +51,11 @@ void TitleWindow::paintEvent(QPaintEvent*)
     // window and its edge is cut off.
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_picture);
+    if (!m_clicked && !m_warmthAdded) {
+        m_warmthAdded = true;
+        addProcessWarmth(m_warmth);
+        m_warmth.start();
+    }
 }
 
 // Window managers give no focus of their own to a splash screen; without it the keys that
@@ -115,6 +120,8 @@ void TitleWindow::Form_Click()
     if (m_clicked)
         return;
     m_clicked = true;
+    // The main window's own first paint must not wait for any of it.
+    m_warmth.stop();
     auto* main = new MainWindow(m_dialogs, m_pointer);
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->setTitleWindow(this);

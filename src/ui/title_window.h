@@ -1,5 +1,7 @@
 #pragma once
 
+#include "idle_warmth.h"
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -41,6 +43,9 @@ private:
     Dialogs* m_dialogs = nullptr;
     BusyPointer* m_pointer = nullptr;
     QString m_startFile;
+    // Begins once the picture is painted, while the player looks at it.
+    IdleWarmth m_warmth;
+    bool m_warmthAdded = false;
 };
 
 // Puts a top-level window in the middle of the screen it would open on.

@@ -50,9 +50,13 @@ QFont uiFont(UiFont kind)
 
 void useUiFontFamilyEverywhere()
 {
-    QFont font = QApplication::font();
-    font.setFamily(uiFont(UiFont::Regular).family());
-    QApplication::setFont(font);
+    static const bool done = [] {
+        QFont font = QApplication::font();
+        font.setFamily(uiFont(UiFont::Regular).family());
+        QApplication::setFont(font);
+        return true;
+    }();
+    (void)done;
 }
 
 } // namespace gildrake

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace gildrake
+{
+
+// Work a player's first construction would otherwise do cold (fonts and glyphs, the busy
+// pointer, the reader and the page detection, the first paints of a list, a slot table and
+// their frame), done while a window waits for the player: one short step per turn of the
+// event loop, so that a click or a key between two steps is handled at once.
+class IdleWarmth : public QObject
+{
+    Q_OBJECT
+public:
+    using Step = std::function<void()>;
+
+    explicit IdleWarmth(QObject* parent = nullptr) : QObject(parent) {}
+
+    void add(Step step) { m_steps.push_back(std::move(step)); }
+    // Runs the steps from the next turn of the event loop on; a second call does nothing.
+    void start();
+    // The steps not yet run are dropped: the player is here.
+    void stop() { m_steps.clear(); }
+    bool finished() const { return m_next >= m_steps.size(); }
+
+private:
+    void runNext();
+
+    std::vector<Step> m_steps;
+    std::size_t m_next = 0;
+    bool m_started = false;
+};
+
+// The steps that need no window of the program's: what every first construction shares.
+void addProcessWarmth(IdleWarmth& warmth);
+
+// Polishes the hidden `panel` and paints it once off the screen, as its first showing would.
+void addHiddenPanelWarmth(IdleWarmth& warmth, QWidget* panel);
+
+} // namespace gildrake
