@@ -3,7 +3,7 @@
 // each read from memory with its page found, then written back after a few edits.
 #include "bench_support.h"
 #include "tables/grid.h"
-#include "tables/table_save.h"
+#include "tables/tab_file_writer.h"
 
 #include <benchmark/benchmark.h>
 

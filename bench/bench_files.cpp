@@ -3,7 +3,7 @@
 #include "editing/automods.h"
 #include "editing/construction.h"
 #include "editing/work_file.h"
-#include "tables/table_save.h"
+#include "tables/tab_file_writer.h"
 #include "ui/main_window.h"
 
 #include <QApplication>

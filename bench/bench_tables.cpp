@@ -1,7 +1,8 @@
 #include "bench_support.h"
 
+#include "files/table_save.h"
 #include "tables/grid.h"
-#include "tables/table_save.h"
+#include "tables/tab_file_writer.h"
 
 #include <benchmark/benchmark.h>
 

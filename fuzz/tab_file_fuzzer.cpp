@@ -2,7 +2,7 @@
 // writer accepts reads back cell for cell in the code page it was saved in.
 #include "tables/grid.h"
 #include "tables/tab_file_reader.h"
-#include "tables/table_save.h"
+#include "tables/tab_file_writer.h"
 #include "tables/text_codec.h"
 
 #include <QBuffer>

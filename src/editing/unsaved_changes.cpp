@@ -1,12 +1,12 @@
 #include "unsaved_changes.h"
 
 #include "edit_history.h"
+#include "files/file_commit.h"
 #include "main_parts.h"
 #include "message_titles.h"
 #include "panel.h"
 #include "seams.h"
 #include "tables/cell_values.h"
-#include "tables/file_commit.h"
 #include "tables/trait_layout.h"
 #include "work_file.h"
 

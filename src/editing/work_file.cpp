@@ -1,12 +1,12 @@
 #include "work_file.h"
 
+#include "files/file_commit.h"
+#include "files/table_save.h"
 #include "files/work_file_name.h"
 #include "main_parts.h"
 #include "message_titles.h"
 #include "seams.h"
 #include "tables/blank_text.h"
-#include "tables/file_commit.h"
-#include "tables/table_save.h"
 #include "unsaved_changes.h"
 
 #include <QDir>

@@ -1,6 +1,7 @@
-// The bytes of a table and their safe way to disk.
+// The bytes of a table, handed to a sink or held in memory.
 #include "tab_file_writer.h"
 
+#include "grid.h"
 #include "stored_table.h"
 
 #include "tab_file_reader.h"
@@ -665,12 +666,9 @@ FileResult writeTable(const StoredTable& table, QByteArray* out)
     return written;
 }
 
-FileResult commitTable(const StoredTable& table, const QString& path, Overwrite overwrite)
+FileResult tableBytes(const Grid& grid, QByteArray* out)
 {
-    // An unedited table is its file again, and an edited one seldom much longer.
-    return commitFile(
-        path, [&table](ByteSink& sink) { return writeTable(table, sink); }, overwrite,
-        table.fileBytes().size());
+    return writeTable(grid.stored(), out);
 }
 
 } // namespace gildrake

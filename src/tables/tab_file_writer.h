@@ -1,14 +1,14 @@
 #pragma once
 
-#include "file_commit.h"
+#include "byte_sink.h"
 #include "file_result.h"
 
 #include <QByteArray>
-#include <QString>
 
 namespace gildrake
 {
 
+class Grid;
 class StoredTable;
 
 // The bytes of a table, written so that they read back cell for cell: in the line-end form
@@ -21,8 +21,7 @@ FileResult writeTable(const StoredTable& table, QByteArray* out);
 // lacks is a failure of its own, never an exception.
 FileResult writeTable(const StoredTable& table, ByteSink& sink);
 
-// writeTable() through commitFile(), in pieces: ok only once the file is in place, and an
-// earlier file of that name stays whole on failure.
-FileResult commitTable(const StoredTable& table, const QString& path, Overwrite overwrite);
+// The bytes a save of the grid writes (writeTable() of its stored table).
+FileResult tableBytes(const Grid& grid, QByteArray* out);
 
 } // namespace gildrake

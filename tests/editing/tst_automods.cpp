@@ -1,7 +1,7 @@
 #include "editing/automods.h"
 #include "editing/work_file.h"
 #include "support/window_harness.h"
-#include "tables/table_save.h"
+#include "tables/tab_file_writer.h"
 
 #include <QAction>
 #include <QDirIterator>

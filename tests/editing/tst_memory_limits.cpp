@@ -7,7 +7,7 @@
 #include "editing/work_file.h"
 #include "support/lod_archive_writer.h"
 #include "support/window_harness.h"
-#include "tables/table_save.h"
+#include "tables/tab_file_writer.h"
 
 #include <QApplication>
 #include <QLineEdit>

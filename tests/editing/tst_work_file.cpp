@@ -4,13 +4,14 @@
 #include "editing/line_store.h"
 #include "editing/unsaved_changes.h"
 #include "editing/work_file.h"
+#include "files/file_commit.h"
+#include "files/table_save.h"
 #include "files/work_file_name.h"
 #include "files/work_folder.h"
 #include "support/peak_memory.h"
 #include "support/window_harness.h"
 #include "tables/blank_text.h"
-#include "tables/file_commit.h"
-#include "tables/table_save.h"
+#include "tables/tab_file_writer.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 #include "tables/code_page.h"
 #include "tables/code_page_detection.h"
 #include "tables/grid.h"
-#include "tables/table_save.h"
+#include "tables/tab_file_writer.h"
 #include "tables/text_codec.h"
 
 #include <QFile>

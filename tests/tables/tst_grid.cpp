@@ -1,5 +1,5 @@
 #include "tables/grid.h"
-#include "tables/table_save.h"
+#include "tables/tab_file_writer.h"
 
 #include <QTest>
 

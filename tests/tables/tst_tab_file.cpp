@@ -1,3 +1,4 @@
+#include "files/table_save.h"
 #include "support/file_bytes.h"
 #include "support/table_compare.h"
 #include "support/utf16_bytes.h"
@@ -5,7 +6,6 @@
 #include "tables/stored_table.h"
 #include "tables/tab_file_reader.h"
 #include "tables/tab_file_writer.h"
-#include "tables/table_save.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,5 +1,5 @@
+#include "files/file_commit.h"
 #include "support/file_bytes.h"
-#include "tables/file_commit.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "file_result.h"
+#include "tables/byte_sink.h"
+#include "tables/file_result.h"
 
 #include <QByteArrayView>
 #include <QString>
 
 #include <functional>
-#include <span>
 
 namespace gildrake
 {
@@ -25,26 +25,6 @@ enum class Overwrite {
 // With Overwrite::Never, whatever stands at path at that last step, a file another program
 // saved meanwhile included, stays as it is (FileError::Exists).
 FileResult commitFile(const QString& path, QByteArrayView bytes, Overwrite overwrite);
-
-// Takes a file's bytes in order, in pieces, so that a large file never has to be held whole.
-class ByteSink
-{
-public:
-    virtual ~ByteSink() = default;
-    // False once a piece could not be kept; the rest are then dropped.
-    virtual bool put(QByteArrayView bytes) = 0;
-    // Several pieces in order, as put() takes them one by one; they need only last the call.
-    virtual bool putAll(std::span<const QByteArrayView> pieces)
-    {
-        for (const QByteArrayView piece : pieces) {
-            if (!put(piece))
-                return false;
-        }
-        return true;
-    }
-    // Forgets every piece put so far.
-    virtual bool restart() = 0;
-};
 
 // commitFile() with the bytes handed to a sink by produce(): when produce() fails, its
 // result is the commit's and nothing is put in place. The size the file will likely have, when
