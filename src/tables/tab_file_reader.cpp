@@ -2,6 +2,9 @@
 
 #include "code_page_detection.h"
 #include "file_error_text.h"
+#include "piece_source.h"
+#include "tab_cut.h"
+#include "table_budget.h"
 #include "text_codec.h"
 
 #include <QFile>
@@ -16,76 +19,11 @@
 #include <string_view>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-// AVX2 only in the functions that test for it first: the rest stays baseline x86-64.
-#if defined(__x86_64__) || defined(__i386__)
-#define GILDRAKE_AVX2 1
-#define GILDRAKE_AVX2_FUNCTION __attribute__((target("avx2")))
-#include <immintrin.h>
-#endif
-
 namespace gildrake
 {
 
 namespace
 {
-
-// What a construction costs the program at most, measured on tables of every shape: each
-// row's field counts and list row (with the view's section); where each cell starts, shared by
-// both tables; each column's row of the slot table.
-constexpr qint64 RowCost = 48;
-constexpr qint64 CellCost = 6;
-constexpr qint64 ColumnCost = 160;
-constexpr qint64 MiB = 1024 * 1024;
-
-// The next tab or LF at or after p, or end.
-inline const char* findTabOrLfPlain(const char* p, const char* end)
-{
-    while (p < end && *p != '\t' && *p != '\n')
-        ++p;
-    return p;
-}
-
-inline const char* findTabOrLfSse2(const char* p, const char* end)
-{
-#ifdef __SSE2__
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; end - p >= 16; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int mask =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)));
-        if (mask)
-            return p + __builtin_ctz(unsigned(mask));
-    }
-#endif
-    return findTabOrLfPlain(p, end);
-}
-
-#ifdef GILDRAKE_AVX2
-GILDRAKE_AVX2_FUNCTION const char* findTabOrLfAvx2(const char* p, const char* end)
-{
-    const __m256i tab = _mm256_set1_epi8('\t');
-    const __m256i lf = _mm256_set1_epi8('\n');
-    for (; end - p >= 32; p += 32) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const unsigned mask = unsigned(_mm256_movemask_epi8(
-            _mm256_or_si256(_mm256_cmpeq_epi8(v, tab), _mm256_cmpeq_epi8(v, lf))));
-        if (mask)
-            return p + __builtin_ctz(mask);
-    }
-    return findTabOrLfPlain(p, end);
-}
-
-// Bit i set where byte i of the 64 in lo and hi is c.
-GILDRAKE_AVX2_FUNCTION inline quint64 avx2Bits(__m256i lo, __m256i hi, __m256i c)
-{
-    return quint64(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, c)))) |
-           quint64(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, c)))) << 32;
-}
-#endif
 
 bool isSeparator(char c)
 {
@@ -216,14 +154,10 @@ private:
 #ifdef __SSE2__
         // Sixteen bytes at a time, every separator of a block from one comparison.
         const char* end = data + size;
-        const __m128i tab = _mm_set1_epi8('\t');
-        const __m128i lf = _mm_set1_epi8('\n');
         for (; end - p >= 16; p += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            m_nonAscii += __builtin_popcount(unsigned(_mm_movemask_epi8(v)));
-            unsigned mask = unsigned(
-                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf))));
-            for (; mask; mask &= mask - 1) {
+            const cut::Sse2Marks marks = cut::sse2Marks(p);
+            m_nonAscii += __builtin_popcount(marks.high);
+            for (unsigned mask = marks.separators; mask; mask &= mask - 1) {
                 if (!separator(data, p + __builtin_ctz(mask), pos))
                     return false;
             }
@@ -239,24 +173,20 @@ private:
     {
         const char* p = data;
         const char* end = data + size;
-        const __m256i tabs = _mm256_set1_epi8('\t');
-        const __m256i lfs = _mm256_set1_epi8('\n');
-        const __m256i crs = _mm256_set1_epi8('\r');
         quint64 carry = m_previousCr ? 1 : 0; // a CR that ended the block before
         // Kept in registers through the loop, where the sink's stores cannot reach them.
         qint64 fieldStart = m_fieldStart;
         bool endedRow = m_lastEventEndedRow;
         qint64 nonAscii = m_nonAscii;
         for (; end - p >= 64; p += 64) {
-            const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-            const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-            const quint64 tab = avx2Bits(lo, hi, tabs);
-            const quint64 cr = avx2Bits(lo, hi, crs);
-            const quint64 rowEnd = avx2Bits(lo, hi, lfs) & (cr << 1 | carry);
+            const cut::Avx2Marks lo = cut::avx2Marks(p);
+            const cut::Avx2Marks hi = cut::avx2Marks(p + 32);
+            const quint64 tab = lo.tabs | quint64(hi.tabs) << 32;
+            const quint64 cr = lo.crs | quint64(hi.crs) << 32;
+            const quint64 rowEnd = (lo.lfs | quint64(hi.lfs) << 32) & (cr << 1 | carry);
             carry = cr >> 63;
             // The page is found from these bytes later: counted here, they are read once.
-            nonAscii += __builtin_popcountll(quint64(unsigned(_mm256_movemask_epi8(lo))) |
-                                             quint64(unsigned(_mm256_movemask_epi8(hi))) << 32);
+            nonAscii += __builtin_popcountll(lo.high | quint64(hi.high) << 32);
             const quint64 mask = tab | rowEnd;
             if (!mask)
                 continue;
@@ -292,7 +222,7 @@ private:
                 m_state = State::Plain;
                 [[fallthrough]];
             case State::Plain: {
-                const char* q = findTabOrLf(p, end);
+                const char* q = cut::findTabOrLf(m_path, p, end);
                 if (q == end) {
                     p = end;
                     break;
@@ -326,20 +256,6 @@ private:
             }
         }
         return true;
-    }
-
-    const char* findTabOrLf(const char* p, const char* end) const
-    {
-        switch (m_path) {
-#ifdef GILDRAKE_AVX2
-        case CutPath::Avx2:
-            return findTabOrLfAvx2(p, end);
-#endif
-        case CutPath::Sse2:
-            return findTabOrLfSse2(p, end);
-        default:
-            return findTabOrLfPlain(p, end);
-        }
     }
 
     Sink& m_sink;
@@ -383,8 +299,7 @@ struct Counter {
 
     bool over(qint64 rowCount, qint64 cols) const
     {
-        return rowCount * RowCost + rowCount * cols * CellCost + cols * ColumnCost >
-               tableBudget(fileSize, held);
+        return tableShapeCost(rowCount, rowCount * cols, cols) > tableBudget(fileSize, held);
     }
     bool field(qint64)
     {
@@ -692,12 +607,9 @@ ExpectedShape expectedShape(const char* d, qsizetype n)
         qsizetype i = from;
 #ifdef __SSE2__
         for (; i + 16 <= from + sample; i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-            const unsigned tab =
-                unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))));
-            const unsigned lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
-            separators += __builtin_popcount(tab | lf);
-            lfs += __builtin_popcount(lf);
+            const cut::Sse2Marks marks = cut::sse2Marks(d + i);
+            separators += __builtin_popcount(marks.separators);
+            lfs += __builtin_popcount(marks.lfs);
         }
 #endif
         for (; i < from + sample; ++i) {
@@ -809,21 +721,6 @@ bool readsAsUtf8(const codec::Utf8Count& count)
             100 * count.inSequences >= MinUtf8Percent * count.nonAscii);
 }
 
-qint64 tableBudget(qint64 fileSize)
-{
-    return 3 * fileSize + 30 * MiB; // 2 MiB kept for what the estimate leaves out
-}
-
-qint64 tableBudget(qint64 fileSize, qint64 heldSize)
-{
-    return tableBudget(fileSize) - std::max<qint64>(0, heldSize - fileSize);
-}
-
-qint64 tableShapeCost(qint64 rows, qint64 cells, qint64 columns)
-{
-    return rows * RowCost + cells * CellCost + columns * ColumnCost;
-}
-
 namespace
 {
 
@@ -879,28 +776,6 @@ ReadTable cutTable(const QByteArray& held, qsizetype start, qint64 fileSize, Tab
 }
 
 } // namespace
-
-CutPath fastestCutPath()
-{
-#ifdef GILDRAKE_AVX2
-    static const bool avx2 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    if (avx2)
-        return CutPath::Avx2;
-#endif
-#ifdef __SSE2__
-    return CutPath::Sse2;
-#else
-    return CutPath::Plain;
-#endif
-}
-
-bool cutPathAvailable(CutPath path)
-{
-    return path <= fastestCutPath();
-}
 
 ReadTable readTable(const QByteArray& bytes, std::optional<CodePage> page)
 {
@@ -1019,66 +894,8 @@ ReadTable readTableFile(const QString& path, std::optional<CodePage> page)
     return readTable(bytes, page);
 }
 
-DeviceSource::DeviceSource(QIODevice& device, qint64 base, qint64 length, qsizetype pieceSize)
-    : m_device(device), m_base(base), m_length(length),
-      m_buffer(size_t(std::max<qsizetype>(pieceSize, 1)))
-{
-}
-
-void DeviceSource::stream(qint64 from, const Take& take)
-{
-    if (!m_device.seek(m_base + from))
-        return;
-    for (qint64 pos = from;;) {
-        qint64 want = qint64(m_buffer.size());
-        if (m_length >= 0)
-            want = std::min(want, m_length - pos);
-        if (want <= 0)
-            return;
-        const qint64 got = m_device.read(m_buffer.data(), want);
-        if (got <= 0 || !take(m_buffer.data(), qsizetype(got), pos))
-            return;
-        pos += got;
-    }
-}
-
 namespace
 {
-
-// The UTF-8 that a UTF-16 source (its BOM passed over) is held as, with its positions.
-class Utf16Source : public PieceSource
-{
-public:
-    Utf16Source(PieceSource& utf16, bool bigEndian) : m_utf16(utf16), m_bigEndian(bigEndian) {}
-
-    void stream(qint64 from, const Take& take) override
-    {
-        // Converted anew from the start: a position in the UTF-8 says nothing of the UTF-16.
-        codec::Utf16ToUtf8 converter(m_bigEndian);
-        QByteArray piece;
-        qint64 pos = 0;
-        bool taken = true;
-        m_utf16.stream(2, [&](const char* data, qsizetype size, qint64) {
-            piece.clear();
-            const bool wellFormed = converter.feed(data, size, piece);
-            const qint64 skip = std::clamp<qint64>(from - pos, 0, piece.size());
-            if (skip < piece.size())
-                taken = take(piece.constData() + skip, piece.size() - skip, pos + skip);
-            pos += piece.size();
-            if (!wellFormed)
-                m_malformed = true;
-            return taken && wellFormed;
-        });
-        if (taken && !converter.finish())
-            m_malformed = true;
-    }
-    bool malformed() const { return m_malformed; }
-
-private:
-    PieceSource& m_utf16;
-    bool m_bigEndian;
-    bool m_malformed = false;
-};
 
 // The shape of the table a source holds from `start` on.
 TableShape countShape(PieceSource& source, qint64 fileSize, qint64 start)
