@@ -15,10 +15,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <new>
 #include <string_view>
-#include <vector>
 
 namespace gildrake
 {
