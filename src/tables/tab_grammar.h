@@ -17,7 +17,8 @@
 namespace gildrake::grammar
 {
 
-// Of the reader alone: inlined there as when it was part of it.
+// Internal to the one file that includes it: the sinks and the helpers used once are then
+// inlined into the cut.
 namespace
 {
 
