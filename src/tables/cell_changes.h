@@ -1,7 +1,7 @@
 #pragma once
 
 #include "code_page.h"
-#include "tab_file_reader.h"
+#include "parsed_table.h"
 
 #include <QByteArray>
 #include <QString>

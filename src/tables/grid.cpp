@@ -1,6 +1,7 @@
 #include "grid.h"
 
 #include "blank_text.h"
+#include "tab_file_reader.h"
 #include "text_codec.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 #include "code_page.h"
 #include "file_result.h"
 #include "grid_content.h"
+#include "parsed_table.h"
 #include "stored_table.h"
-#include "tab_file_reader.h"
 
 #include <QByteArray>
 #include <QString>

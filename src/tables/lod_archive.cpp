@@ -1,6 +1,7 @@
 #include "lod_archive.h"
 
 #include "file_error_text.h"
+#include "piece_source.h"
 
 #include <QFile>
 #include <QtEndian>

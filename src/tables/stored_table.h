@@ -85,19 +85,16 @@ public:
                         S&& stretch, E&& edit) const
     {
         const ParsedTable::Row read = m_c.parsed->row(row);
-        const int fields = read.fields();
-        const quint32 rowStart = m_c.parsed->rowStart(row);
-        const quint32 rowEnd = m_c.parsed->rowEnds[size_t(row - 1)];
+        const quint32 rowEnd = read.end();
         const char* const bytes = m_c.bytes.constData();
-        quint32 from = rowStart;
+        quint32 from = read.begin();
         for (const int c : editedColumns) {
             if (c > count)
                 break;
             const quint32 e = m_c.editAt(row, c);
             if (!e)
                 continue;
-            // A cell past the row's fields begins and ends at the row's end.
-            const CellSlice cell = c <= fields ? read.slice(c - 1) : CellSlice{rowEnd, 0};
+            const CellSlice cell = read.cell(c);
             const quint32 begin = cell.offset;
             const quint32 end = cell.offset + cell.length;
             if (!stretch(QByteArrayView(bytes + from, qsizetype(begin - from))) ||
