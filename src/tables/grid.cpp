@@ -117,8 +117,7 @@ void Grid::reshape(int rows, int cols)
     m_c.capacities.reshape(oldRows, oldCols, rows, cols);
     if (!m_c.columnCapacities.empty())
         m_c.columnCapacities.resize(size_t(cols), DefaultTextCapacity);
-    if (m_c.shown.col > cols)
-        m_c.shown = {};
+    m_c.shown.keepWithin(cols);
     if (!m_c.fieldCounts.empty())
         m_c.fieldCounts.resize(size_t(rows), 0);
     m_c.rows = rows;
@@ -172,15 +171,7 @@ QString Grid::text(int row, int col) const
 {
     if (!m_c.inRange(row, col))
         return {};
-    const CellSlice cell = m_c.cellAt(row, col);
-    if (cell.length & StringFlag)
-        return m_c.editedText(cell);
-    if (col == m_c.shown.col)
-        return m_c.shownColumnText(row);
-    if (cell.length == 0)
-        return {};
-    return GridContent::decodeCell(m_c.form.page, m_c.bytes.constData() + cell.offset,
-                                   qsizetype(cell.length));
+    return m_c.text(m_c.read(row, col));
 }
 
 QString Grid::shownText(int row, int col, bool* shortened) const
@@ -188,20 +179,13 @@ QString Grid::shownText(int row, int col, bool* shortened) const
     bool cut = false;
     QString shown;
     if (m_c.inRange(row, col)) {
-        const CellSlice cell = m_c.cellAt(row, col);
-        if (cell.length & StringFlag) {
-            shown = codec::prefix(m_c.editedText(cell), MaxShownChars, &cut);
-        } else if (col == m_c.shown.col) {
-            const CellSlice slice = m_c.shownColumnSlice(row);
-            shown = codec::decodePrefix(m_c.shown.source->form.page,
-                                        m_c.shown.source->bytes.constData() + slice.offset,
-                                        qsizetype(slice.length), MaxShownChars, &cut);
-        } else if (cell.length == 1) {
-            shown = GridContent::decodeCell(m_c.form.page, m_c.bytes.constData() + cell.offset, 1);
-        } else {
-            shown = codec::decodePrefix(m_c.form.page, m_c.bytes.constData() + cell.offset,
-                                        qsizetype(cell.length), MaxShownChars, &cut);
-        }
+        const CellRead cell = m_c.read(row, col);
+        if (cell.slice.length & StringFlag)
+            shown = codec::prefix(m_c.editedText(cell.slice), MaxShownChars, &cut);
+        else if (cell.slice.length == 1)
+            shown = GridContent::decodeCell(cell.page, cell.data(), 1);
+        else
+            shown = codec::decodePrefix(cell.page, cell.data(), cell.size(), MaxShownChars, &cut);
     }
     if (cut)
         shown += QChar(0x2026);
@@ -214,16 +198,11 @@ bool Grid::isBlankText(int row, int col) const
 {
     if (!m_c.inRange(row, col))
         return true;
-    const CellSlice cell = m_c.cellAt(row, col);
-    if (cell.length & StringFlag)
-        return isBlank(m_c.editedText(cell));
+    const CellRead cell = m_c.read(row, col);
+    if (cell.slice.length & StringFlag)
+        return isBlank(m_c.editedText(cell.slice));
     // U+0020 is the byte 0x20 in every page a table is held in.
-    QByteArrayView bytes(m_c.bytes.constData() + cell.offset, qsizetype(cell.length));
-    if (col == m_c.shown.col) {
-        const CellSlice slice = m_c.shownColumnSlice(row);
-        bytes = QByteArrayView(m_c.shown.source->bytes.constData() + slice.offset,
-                               qsizetype(slice.length));
-    }
+    const QByteArrayView bytes(cell.data(), cell.size());
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == ' '; });
 }
 
@@ -250,7 +229,7 @@ void Grid::store(int row, int col, QString text)
     CellSlice& cell = m_c.cells[m_c.index(row, col)];
     if ((cell.length & StringFlag) && !(cell.length & AsciiFlag)) {
         m_c.strings[cell.offset] = std::move(text);
-    } else if (text.isEmpty() && col != m_c.shown.col) {
+    } else if (text.isEmpty() && !m_c.shown.holds(col)) {
         cell = CellSlice{};
     } else {
         // In a shown column even an empty text is kept: it replaces the one shown.
@@ -302,17 +281,15 @@ void Grid::setTextFrom(int row, int col, const Grid& source)
 {
     if (!m_c.inRange(row, col))
         return;
-    const CellSlice from = source.m_c.inRange(row, col) ? source.m_c.cellAt(row, col) : CellSlice{};
-    const bool sameBytes = !(from.length & StringFlag) && col != source.m_c.shown.col &&
-                           source.m_c.bytes.constData() == m_c.bytes.constData() &&
-                           source.m_c.form.page == m_c.form.page;
-    if (!sameBytes || !putSlice(row, col, from))
+    const CellRead from = source.m_c.readOrEmpty(row, col);
+    if (!m_c.inFile(from) || !putSlice(row, col, from.slice))
         setText(row, col, source.text(row, col));
 }
 
 bool Grid::putSlice(int row, int col, CellSlice from)
 {
-    if (!m_c.inRange(row, col) || col == m_c.shown.col)
+    // A shown column's cells are read from its source: a slice there would not be read.
+    if (!m_c.inRange(row, col) || m_c.shown.holds(col))
         return false;
     if (m_c.cells.empty() && m_c.parsed) {
         // Still reading the parse: dropping the edit gives the cell its own slice back.
@@ -340,10 +317,11 @@ bool Grid::putSlice(int row, int col, CellSlice from)
 
 CellSlice Grid::capture(int row, int col, CellChanges& into) const
 {
-    const CellSlice cell = m_c.inRange(row, col) ? m_c.cellAt(row, col) : CellSlice{};
+    const CellRead read = m_c.readOrEmpty(row, col);
+    const CellSlice cell = read.slice;
     if ((cell.length & StringFlag) && (cell.length & AsciiFlag))
         return cell;
-    if (!(cell.length & StringFlag) && col != m_c.shown.col) {
+    if (m_c.inFile(read)) {
         if (!into.m_hasBytes) {
             into.m_bytes = m_c.bytes;
             into.m_page = m_c.form.page;
@@ -410,8 +388,8 @@ void Grid::showColumnOf(int col, const Grid& source, int sourceColumn, int first
     if (col < 1 || col > m_c.cols)
         return;
     GridBatch batch(*this);
-    if (!source.m_c.parsed || !source.m_c.cells.empty() || !source.m_c.edits.empty() ||
-        source.m_c.shown.col != 0) {
+    // A grid showing a column never reads its parse: showing one detached its cells.
+    if (!source.m_c.parsed || !source.m_c.cells.empty() || !source.m_c.edits.empty()) {
         // Edited: its texts are copied as they are now.
         for (int r = 1; r <= m_c.rows; ++r)
             setText(r, col, source.text(r + firstSourceRow - 1, sourceColumn));
@@ -423,35 +401,31 @@ void Grid::showColumnOf(int col, const Grid& source, int sourceColumn, int first
         for (int r = 1; r <= m_c.rows; ++r)
             m_c.cells[m_c.index(r, col)] = CellSlice{};
     }
-    m_c.shown = {col, source.m_c.parsed, sourceColumn, firstSourceRow - 1};
+    m_c.shown = ShownColumn(col, source.m_c.parsed, sourceColumn, firstSourceRow);
 }
 
 bool Grid::textEquals(int row, int col, QLatin1StringView s) const
 {
     if (!m_c.inRange(row, col))
         return s.isEmpty();
-    const CellSlice cell = m_c.cellAt(row, col);
-    if (cell.length & StringFlag)
-        return m_c.editedText(cell) == s;
+    const CellRead cell = m_c.read(row, col);
+    if (cell.slice.length & StringFlag)
+        return m_c.editedText(cell.slice) == s;
     // ASCII reads the same in every code page, so the bytes can be compared directly.
-    if (col == m_c.shown.col || !codec::isAscii(s.data(), s.size()))
-        return text(row, col) == s;
-    return qsizetype(cell.length) == s.size() &&
-           std::memcmp(m_c.bytes.constData() + cell.offset, s.data(), size_t(s.size())) == 0;
+    if (!codec::isAscii(s.data(), s.size()))
+        return m_c.text(cell) == s;
+    return cell.size() == s.size() && std::memcmp(cell.data(), s.data(), size_t(s.size())) == 0;
 }
 
 bool Grid::sameText(int row, int col, const Grid& other) const
 {
-    const CellSlice a = m_c.inRange(row, col) ? m_c.cellAt(row, col) : CellSlice{};
-    const CellSlice b = other.m_c.inRange(row, col) ? other.m_c.cellAt(row, col) : CellSlice{};
+    const CellRead a = m_c.readOrEmpty(row, col);
+    const CellRead b = other.m_c.readOrEmpty(row, col);
     // In one page equal bytes are equal texts and unequal ones unequal: every byte survives.
-    if (!(a.length & StringFlag) && !(b.length & StringFlag) && col != m_c.shown.col &&
-        col != other.m_c.shown.col && m_c.form.page == other.m_c.form.page)
-        return a.length == b.length &&
-               (a.length == 0 ||
-                std::memcmp(m_c.bytes.constData() + a.offset,
-                            other.m_c.bytes.constData() + b.offset, a.length) == 0);
-    return text(row, col) == other.text(row, col);
+    if (!(a.slice.length & StringFlag) && !(b.slice.length & StringFlag) && a.page == b.page)
+        return a.size() == b.size() &&
+               (a.size() == 0 || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0);
+    return m_c.text(a) == other.m_c.text(b);
 }
 
 bool Grid::isEmptyText(int row, int col) const

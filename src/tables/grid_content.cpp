@@ -29,34 +29,23 @@ QString GridContent::decodeCell(CodePage page, const char* data, qsizetype size)
     return codec::decode(page, data, size);
 }
 
-CellSlice GridContent::shownColumnSlice(int row) const
+QString GridContent::text(CellRead cell) const
 {
-    const ParsedTable& source = *shown.source;
-    const int sourceRow = row + shown.rowOffset;
-    if (sourceRow < 1 || sourceRow > source.rows || shown.sourceColumn > source.columns)
+    if (cell.slice.length & StringFlag)
+        return editedText(cell.slice);
+    if (cell.slice.length == 0)
         return {};
-    return source.slice(sourceRow, shown.sourceColumn);
-}
-
-QString GridContent::shownColumnText(int row) const
-{
-    const CellSlice slice = shownColumnSlice(row);
-    if (slice.length == 0)
-        return {};
-    return decodeCell(shown.source->form.page, shown.source->bytes.constData() + slice.offset,
-                      qsizetype(slice.length));
+    return decodeCell(cell.page, cell.data(), cell.size());
 }
 
 bool GridContent::isEmptyText(int row, int col) const
 {
     if (!inRange(row, col))
         return true;
-    const CellSlice cell = cellAt(row, col);
-    if (cell.length & StringFlag)
-        return editedText(cell).isEmpty();
-    if (col == shown.col)
-        return shownColumnSlice(row).length == 0;
-    return cell.length == 0;
+    const CellRead cell = read(row, col);
+    if (cell.slice.length & StringFlag)
+        return editedText(cell.slice).isEmpty();
+    return cell.slice.length == 0;
 }
 
 } // namespace gildrake

@@ -2,6 +2,7 @@
 
 #include "cell_layer.h"
 #include "parsed_table.h"
+#include "shown_column.h"
 
 #include <QByteArray>
 #include <QString>
@@ -38,14 +39,6 @@ struct GridContent {
 
     enum Flag : quint8 { Locked = 1, CheckBox = 2 };
 
-    // A column read from another table's parse while its cells are unedited.
-    struct ShownColumn {
-        int col = 0; // 0: none
-        std::shared_ptr<const ParsedTable> source;
-        int sourceColumn = 0;
-        int rowOffset = 0;
-    };
-
     int rows = 0;
     int cols = 0;
     int activeRow = 0;
@@ -59,6 +52,8 @@ struct GridContent {
     std::vector<std::vector<quint32>> edits;
     std::vector<QString> strings;
     std::vector<int> fieldCounts; // per row: fields as read (0 for new rows)
+    // Its cells hold only the texts set in it. Never set while the parse is read: showing a
+    // column detaches the cells.
     ShownColumn shown;
     CellLayer<quint32> colors{DefaultBackColor};
     CellLayer<quint8> flags{0};
@@ -110,8 +105,26 @@ struct GridContent {
             return editSlice(edit);
         return parsed->slice(row, col);
     }
-    CellSlice shownColumnSlice(int row) const;
-    QString shownColumnText(int row) const;
+    // Within the counts: the cell as cellAt() holds it, or from its source in a shown column.
+    [[gnu::always_inline]] CellRead read(int row, int col) const
+    {
+        const CellSlice cell = cellAt(row, col);
+        if (!(cell.length & StringFlag) && shown.holds(col))
+            return shown.read(row);
+        return {cell, bytes.constData(), form.page};
+    }
+    // Anywhere: a cell outside the counts reads as an empty one of this file.
+    CellRead readOrEmpty(int row, int col) const
+    {
+        return inRange(row, col) ? read(row, col) : CellRead{{}, bytes.constData(), form.page};
+    }
+    // An unedited cell whose bytes lie in this file, in its page: its slice serves here as is.
+    bool inFile(CellRead cell) const
+    {
+        return !(cell.slice.length & StringFlag) && cell.file == bytes.constData() &&
+               cell.page == form.page;
+    }
+    QString text(CellRead cell) const;
     bool isEmptyText(int row, int col) const;
     int fieldCount(int row) const
     {

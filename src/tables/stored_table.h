@@ -52,8 +52,8 @@ public:
             StoredCell stored;
             if (cell.length & GridContent::StringFlag) {
                 stored.text = &m_c.editedText(cell);
-            } else if (c == m_c.shown.col) {
-                shown = m_c.shownColumnText(row);
+            } else if (m_c.shown.holds(c)) {
+                shown = m_c.text(m_c.shown.read(row));
                 stored.text = &shown;
             } else {
                 stored.bytes =
@@ -65,7 +65,7 @@ public:
         return true;
     }
     // Whether the rows are read from the parse, so that forEachStretch() can walk them.
-    bool readsParse() const { return m_c.cells.empty() && m_c.parsed && m_c.shown.col == 0; }
+    bool readsParse() const { return m_c.cells.empty() && m_c.parsed; }
     // The columns that hold an edit in some row, in order: every other cell is as read.
     std::vector<int> editedColumns() const
     {

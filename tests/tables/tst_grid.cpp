@@ -397,6 +397,78 @@ private slots:
         QCOMPARE(list.text(2, 2), "d");
     }
 
+    // A shown cell answers every read as the source's own cell does, its bytes read in the
+    // source's page, and compares with cells of other files and pages by its text.
+    void shownCellReadsAsTheSourceCell_data()
+    {
+        QTest::addColumn<QByteArray>("cell");
+        QTest::addColumn<int>("page");
+        QTest::newRow("ASCII") << QByteArray("Arc") << int(CodePage::Windows1252);
+        QTest::newRow("one ASCII character") << QByteArray("x") << int(CodePage::Windows1252);
+        QTest::newRow("empty") << QByteArray() << int(CodePage::Windows1252);
+        QTest::newRow("blank") << QByteArray("  ") << int(CodePage::Windows1252);
+        QTest::newRow("Windows-1252") << QByteArray("Ep\xE9\x65") << int(CodePage::Windows1252);
+        QTest::newRow("Windows-1251") << QByteArray("\xC4\xF0") << int(CodePage::Windows1251);
+        QTest::newRow("UTF-8") << QByteArray("Ep\xC3\xA9\x65") << int(CodePage::Utf8);
+        QTest::newRow("one UTF-8 character") << QByteArray("\xC3\xA9") << int(CodePage::Utf8);
+    }
+    void shownCellReadsAsTheSourceCell()
+    {
+        QFETCH(QByteArray, cell);
+        QFETCH(int, page);
+        const CodePage sourcePage = CodePage(page);
+        const QByteArray file = "h\th\r\n" + cell + "\t" + cell + "\r\n";
+        Grid source;
+        QVERIFY(source.loadBytes(file, sourcePage).ok());
+        Grid list(1, 2);
+        list.showColumnOf(2, source, 1, 2);
+        const QString text = source.text(2, 1);
+        QCOMPARE(list.text(1, 2), text);
+        QCOMPARE(list.shownText(1, 2), source.shownText(2, 1));
+        QCOMPARE(list.isBlankText(1, 2), source.isBlankText(2, 1));
+        QCOMPARE(list.isEmptyText(1, 2), cell.isEmpty());
+        for (const char* probe : {"Arc", "x", "", "  "})
+            QCOMPARE(list.textEquals(1, 2, QLatin1StringView(probe)), text == QLatin1String(probe));
+        QCOMPARE(list.textEquals(1, 2, QLatin1StringView("Ep\xE9\x65")),
+                 text == QString::fromUtf8("Epée"));
+
+        // The same text in the source's page and in the others, held as bytes or as a text.
+        const QList<CodePage> pages = {sourcePage, CodePage::Windows1252, CodePage::Utf8};
+        for (const CodePage otherPage : pages) {
+            QByteArray encoded;
+            if (otherPage == CodePage::Utf8)
+                encoded = text.toUtf8();
+            else if (otherPage == sourcePage)
+                encoded = cell;
+            else if (text.toLatin1() == cell)
+                encoded = cell; // Windows-1252 holds these as Latin-1 does
+            else
+                continue;
+            Grid same;
+            QVERIFY(same.loadBytes("-\t" + encoded + "\r\n", otherPage).ok());
+            QVERIFY(list.sameText(1, 2, same));
+            QVERIFY(same.sameText(1, 2, list));
+            Grid longer;
+            QVERIFY(longer.loadBytes("-\t" + encoded + "z\r\n", otherPage).ok());
+            QVERIFY(!list.sameText(1, 2, longer));
+            QVERIFY(!longer.sameText(1, 2, list));
+        }
+        Grid typed(1, 2);
+        typed.setText(1, 2, text);
+        QVERIFY(list.sameText(1, 2, typed));
+        typed.setText(1, 2, text + "z");
+        QVERIFY(!list.sameText(1, 2, typed));
+
+        // A copy of the shown cell into a grid of the source's file takes its text.
+        Grid target;
+        QVERIFY(target.loadBytes(file, sourcePage).ok());
+        target.setTextFrom(1, 1, list);
+        QCOMPARE(target.text(1, 1), QString());
+        target.setTextFrom(1, 2, list);
+        QCOMPARE(target.text(1, 2), text);
+        QVERIFY(target.sameText(1, 2, list));
+    }
+
     void columnCapacityWithCellExceptions()
     {
         Grid g(3, 4);
