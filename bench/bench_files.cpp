@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -70,12 +69,7 @@ void BM_WorkFileSaveFloor(benchmark::State& state)
     QByteArray bytes;
     if (!tableBytes(s.parts().sprCache, &bytes).ok())
         state.SkipWithError("refused");
-    for (auto _ : state) {
-        const double took = bench::timeDurableWrite(bytes, bench::tables().folder);
-        if (took < 0)
-            state.SkipWithError("not written");
-        state.SetIterationTime(std::max(took, 0.0));
-    }
+    bench::timeDurableWrites(state, bytes);
     bench::judgeAgainstFloors(state, bench::Table::Large);
 }
 

@@ -7,6 +7,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -527,6 +528,16 @@ double timeDurableWrite(const QByteArray& bytes, const QString& folder)
     ::close(fd);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     return ok ? took.count() : -1;
+}
+
+void timeDurableWrites(benchmark::State& state, const QByteArray& bytes)
+{
+    for (auto _ : state) {
+        const double took = timeDurableWrite(bytes, tables().folder);
+        if (took < 0)
+            state.SkipWithError("not written");
+        state.SetIterationTime(std::max(took, 0.0));
+    }
 }
 
 long procStatusKb(const char* field)

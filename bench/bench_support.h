@@ -113,6 +113,8 @@ FileBytes readFile(const QString& path);
 // in one write(), fsync(), then a rename over a file of its own in the same folder. Seconds;
 // negative when the disk refused.
 double timeDurableWrite(const QByteArray& bytes, const QString& folder);
+// A save floor's timed loop: timeDurableWrite() of `bytes` in the tables' folder each time.
+void timeDurableWrites(benchmark::State& state, const QByteArray& bytes);
 
 // A field of /proc/self/status ("VmRSS:", "VmHWM:"), in kB; -1 when unreadable.
 long procStatusKb(const char* field);

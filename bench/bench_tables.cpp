@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -68,12 +67,7 @@ void BM_SaveFloor(benchmark::State& state, Table t)
     QByteArray bytes;
     if (!tableBytes(editedGrid(t), &bytes).ok())
         state.SkipWithError("refused");
-    for (auto _ : state) {
-        const double took = bench::timeDurableWrite(bytes, bench::tables().folder);
-        if (took < 0)
-            state.SkipWithError("not written");
-        state.SetIterationTime(std::max(took, 0.0));
-    }
+    bench::timeDurableWrites(state, bytes);
     bench::judgeAgainstFloors(state, t);
 }
 

@@ -18,15 +18,13 @@ namespace gildrake
 namespace
 {
 
-// A column's caption, above the cells of the grid.
-class GridHeaderCell : public QAccessibleInterface
+// What a header cell and a cell share: a childless piece of one grid, which is its parent
+// and outlives it only as an invalid interface.
+class GridPart : public QAccessibleInterface
 {
 public:
-    GridHeaderCell(GridView* view, int section) : m_view(view), m_section(section) {}
+    explicit GridPart(GridView* view) : m_view(view) {}
 
-    int section() const { return m_section; }
-
-    bool isValid() const override { return m_view && m_section < m_view->model()->columnCount(); }
     QObject* object() const override { return nullptr; }
     QAccessibleInterface* parent() const override
     {
@@ -36,13 +34,27 @@ public:
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+
+protected:
+    QPointer<GridView> m_view;
+};
+
+// A column's caption, above the cells of the grid.
+class GridHeaderCell : public GridPart
+{
+public:
+    GridHeaderCell(GridView* view, int section) : GridPart(view), m_section(section) {}
+
+    int section() const { return m_section; }
+
+    bool isValid() const override { return m_view && m_section < m_view->model()->columnCount(); }
     QString text(QAccessible::Text t) const override
     {
         if (t != QAccessible::Name || !isValid())
             return {};
         return m_view->model()->headerData(m_section, Qt::Horizontal).toString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
     {
         if (!isValid() || m_view->horizontalHeader()->isHidden())
@@ -62,32 +74,22 @@ public:
     }
 
 private:
-    QPointer<GridView> m_view;
     int m_section;
 };
 
 // One cell. It holds the focus only while its view has the keyboard, and a check-box cell
 // is a check box, with a toggle that ticks it as Space does.
-class GridCell : public QAccessibleInterface,
+class GridCell : public GridPart,
                  public QAccessibleTableCellInterface,
                  public QAccessibleActionInterface
 {
 public:
-    GridCell(GridView* view, const QModelIndex& index) : m_view(view), m_index(index) {}
+    GridCell(GridView* view, const QModelIndex& index) : GridPart(view), m_index(index) {}
 
     const GridView* view() const { return m_view; }
     QModelIndex index() const { return m_index; }
 
     bool isValid() const override { return m_view && m_index.isValid(); }
-    QObject* object() const override { return nullptr; }
-    QAccessibleInterface* parent() const override
-    {
-        return QAccessible::queryAccessibleInterface(m_view);
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 
     QString text(QAccessible::Text t) const override
     {
@@ -104,7 +106,6 @@ public:
             return {};
         }
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
     {
         if (!isValid())
@@ -180,7 +181,6 @@ private:
                m_index.data(Qt::CheckStateRole).isValid();
     }
 
-    QPointer<GridView> m_view;
     QPersistentModelIndex m_index;
 };
 
