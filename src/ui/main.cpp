@@ -3,7 +3,6 @@
 #include "running_mark.h"
 #include "termination_signals.h"
 #include "title_window.h"
-#include "translations.h"
 #include "ui_font.h"
 
 #include <QApplication>
@@ -45,7 +44,6 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("gildrake"));
     // Lets the desktop match the window with its entry and icon.
     QApplication::setDesktopFileName(QStringLiteral(GILDRAKE_APP_ID));
-    gildrake::installTranslations(app);
 
     // A logout, kill or Ctrl+C: unsaved work goes to a rescue file, then the program ends as
     // the signal asked, whatever question is on screen.

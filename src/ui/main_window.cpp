@@ -25,6 +25,7 @@
 #include "resources.h"
 #include "tables/trait_layout.h"
 #include "title_window.h"
+#include "translations.h"
 #include "ui_font.h"
 
 #include <QCloseEvent>
@@ -158,6 +159,7 @@ MainWindow::MainWindow(Dialogs* dialogs, BusyPointer* pointer, QWidget* parent)
 {
     initResources();
     useUiFontFamilyEverywhere();
+    installTranslations();
     // Before any box or grid is asked for: an interface once made stays.
     installAccessibleInterfaces();
     setObjectName(QStringLiteral("frmMain"));

@@ -2,7 +2,9 @@
 
 #include "main_window.h"
 #include "resources.h"
+#include "translations.h"
 
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -23,6 +25,36 @@ void centreOnScreen(QWidget* window)
                  area.y() + (area.height() - frame.height()) / 2);
 }
 
+namespace
+{
+
+// Its caption says nothing to a screen reader's user, who must still learn how to go on. Told
+// by an interface of its own rather than setAccessibleDescription(), whose change event
+// starts the screen readers' bridge, and its talk on the session bus, before the picture is
+// painted.
+class TitleInterface : public QAccessibleWidget
+{
+public:
+    explicit TitleInterface(QWidget* window) : QAccessibleWidget(window) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Description)
+            return QStringLiteral(
+                "Appuyez sur Entrée ou sur Espace, ou cliquez, pour ouvrir le programme.");
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* makeTitleInterface(const QString& className, QObject* object)
+{
+    if (className != QLatin1StringView(TitleWindow::staticMetaObject.className()))
+        return nullptr;
+    auto* window = qobject_cast<QWidget*>(object);
+    return window ? new TitleInterface(window) : nullptr;
+}
+
+} // namespace
+
 TitleWindow::TitleWindow(QWidget* parent)
     // A splash screen has no frame and, for every EWMH window manager and task bar, no
     // task-bar button.
@@ -31,9 +63,8 @@ TitleWindow::TitleWindow(QWidget* parent)
     initResources();
     setObjectName(QStringLiteral("frmDebut"));
     setWindowTitle(QStringLiteral("Form1"));
-    // Its caption says nothing to a screen reader's user, who must still learn how to go on.
-    setAccessibleDescription(
-        QStringLiteral("Appuyez sur Entrée ou sur Espace, ou cliquez, pour ouvrir le programme."));
+    static const bool interfaceInstalled = (QAccessible::installFactory(makeTitleInterface), true);
+    Q_UNUSED(interfaceInstalled);
     setFixedSize(399, 199);
     m_picture = QPixmap(QStringLiteral(":/gildrake/title.jpg"));
     centreOnScreen(this);
@@ -53,6 +84,7 @@ void TitleWindow::paintEvent(QPaintEvent*)
     painter.drawPixmap(0, 0, m_picture);
     if (!m_clicked && !m_warmthAdded) {
         m_warmthAdded = true;
+        m_warmth.add(installTranslations);
         addProcessWarmth(m_warmth);
         m_warmth.start();
     }

@@ -8,13 +8,18 @@
 namespace gildrake
 {
 
-void installTranslations(QCoreApplication& app)
+void installTranslations()
 {
-    auto* translator = new QTranslator(&app);
+    static bool installed = false;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (installed || !app)
+        return;
+    installed = true;
+    auto* translator = new QTranslator(app);
     initResources();
     // Built in: a Windows copy has no Qt translations folder beside it.
     if (translator->load(QStringLiteral(":/gildrake/qtbase_fr.qm")))
-        app.installTranslator(translator);
+        QCoreApplication::installTranslator(translator);
     else
         delete translator;
 }

@@ -17,6 +17,9 @@ class TitleWindowTest : public QObject
 
 private slots:
     void cleanup();
+    // First: Qt's labels are the process's, and a title window painted earlier would have
+    // put them in French already.
+    void qtLabelsFrenchOnTheEarliestClick();
     void designedWindow();
     void clickOpensMainWindowAndCloses_data();
     void clickOpensMainWindowAndCloses();
@@ -28,9 +31,13 @@ private:
 
 void TitleWindowTest::cleanup()
 {
+    // A main window deleted takes its own top-level windows with it.
+    QList<QPointer<QWidget>> windows;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<MainWindow*>(w) || qobject_cast<TitleWindow*>(w))
-            delete w;
+            windows.append(w);
+    for (const QPointer<QWidget>& w : windows)
+        delete w.data();
 }
 
 MainWindow* TitleWindowTest::shownMainWindow()
@@ -44,6 +51,20 @@ MainWindow* TitleWindowTest::shownMainWindow()
         }
     }
     return found;
+}
+
+// The title window puts Qt's labels in French while it waits; a click that comes before
+// that finds them French in the main window all the same.
+void TitleWindowTest::qtLabelsFrenchOnTheEarliestClick()
+{
+    testing::ScriptedDialogs dialogs;
+    testing::RecordingPointer pointer;
+    QPointer<TitleWindow> title = new TitleWindow;
+    title->setSeams(&dialogs, &pointer);
+    title->show();
+    title->Form_Click();
+    QVERIFY(shownMainWindow());
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
 }
 
 void TitleWindowTest::designedWindow()
