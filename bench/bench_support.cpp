@@ -379,6 +379,8 @@ QByteArray makeLazyTable(Table t)
         return makeTraitTable(100000);
     case Table::Limit:
         return traitTableOfSize(256LL * 1024 * 1024);
+    case Table::Rows1M:
+        return makeRealisticTable(1000000);
     default:
         break;
     }
@@ -387,7 +389,7 @@ QByteArray makeLazyTable(Table t)
 
 const LazyTable& lazyTable(Table t)
 {
-    static LazyTable made[5];
+    static LazyTable made[int(Table::Dense) - int(Table::LongRow) + 1];
     LazyTable& lazy = made[int(t) - int(Table::LongRow)];
     if (lazy.path.isEmpty()) {
         const QString path = tables().folder + '/' + tableName(t) + "_Artraits.txt";
@@ -405,7 +407,7 @@ const LazyTable& lazyTable(Table t)
 
 bool isHugeTable(Table t)
 {
-    return t == Table::Limit || t == Table::Dense;
+    return t == Table::Limit || t == Table::Rows1M || t == Table::Dense;
 }
 
 const QString& tablePath(Table t)
@@ -465,6 +467,8 @@ const char* tableName(Table t)
         return "100k";
     case Table::Limit:
         return "256MiB";
+    case Table::Rows1M:
+        return "1M";
     case Table::Dense:
         return "dense";
     case Table::Small:

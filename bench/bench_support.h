@@ -54,6 +54,7 @@ enum class Table {
     Rows4k,   // 4,000 rows of the large table's kind
     Rows100k, // 100,000 of them
     Limit,    // as many as the load limit takes (a million would be 363 MB)
+    Rows1M,   // a million rows of the realistic kind, 174 MB
     Dense,    // the dense 100 MiB table of makeDenseTable()
 };
 // Written before any case runs.
@@ -61,12 +62,12 @@ constexpr Table AllTables[] = {Table::Large, Table::Realistic, Table::Small, Tab
                                Table::Edition75};
 // The load's sizes, from 4,000 rows to the load limit; the five not in AllTables are written
 // the first time their path is asked for, which each case does before its timed loop.
-constexpr Table LoadTables[] = {Table::Rows4k, Table::Large,     Table::LongRow, Table::Rows100k,
-                                Table::Limit,  Table::Realistic, Table::Dense};
+constexpr Table LoadTables[] = {Table::Rows4k, Table::Large,  Table::LongRow,   Table::Rows100k,
+                                Table::Limit,  Table::Rows1M, Table::Realistic, Table::Dense};
 // Every table, in the order the final table lists them.
-constexpr Table EveryTable[] = {Table::Rows4k,    Table::Large,     Table::LongRow, Table::Rows100k,
-                                Table::Limit,     Table::Realistic, Table::Dense,   Table::Small,
-                                Table::Edition30, Table::Edition75};
+constexpr Table EveryTable[] = {Table::Rows4k, Table::Large,     Table::LongRow,   Table::Rows100k,
+                                Table::Limit,  Table::Rows1M,    Table::Realistic, Table::Dense,
+                                Table::Small,  Table::Edition30, Table::Edition75};
 // The large ones run fewer repetitions, to keep the whole run short.
 bool isHugeTable(Table t);
 const QString& tablePath(Table t);
