@@ -53,9 +53,13 @@ namespace
 
 bool processWarm = false;
 
+// The glyph cache keeps a glyph apart for each quarter-pixel offset it is drawn at, and a
+// cell's text puts its letters at any of them.
+constexpr int SubpixelPositions = 4;
+
 // Every letter a French or Latin-1 table may show, in each of the window's fonts: ASCII, or
-// the accented half.
-void paintGlyphs(UiFont kind, bool accented)
+// the accented half, each letter at a given quarter-pixel offset.
+void paintGlyphs(UiFont kind, bool accented, int quarter)
 {
     QString letters;
     if (!accented) {
@@ -72,7 +76,7 @@ void paintGlyphs(UiFont kind, bool accented)
     canvas.fill(Qt::white);
     QPainter painter(&canvas);
     painter.setFont(font);
-    painter.drawText(2, 18, letters);
+    painter.drawText(QPointF(2 + qreal(quarter) / SubpixelPositions, 18), letters);
 }
 
 // A table in Windows-1252 with enough accents for the page to be detected.
@@ -151,8 +155,10 @@ void addProcessWarmth(IdleWarmth& warmth)
     warmth.add([] { QFontDatabase::families(); });
     warmth.add(useUiFontFamilyEverywhere);
     for (UiFont kind : {UiFont::Regular, UiFont::Bold, UiFont::FrameCaption}) {
-        for (bool accented : {false, true})
-            warmth.add([kind, accented] { paintGlyphs(kind, accented); });
+        for (bool accented : {false, true}) {
+            for (int quarter = 0; quarter < SubpixelPositions; ++quarter)
+                warmth.add([=] { paintGlyphs(kind, accented, quarter); });
+        }
     }
     // The busy pointer's first showing reads the cursor theme from disk; a window that is
     // never shown takes it first.
