@@ -1,5 +1,6 @@
 #include "idle_warmth.h"
 
+#include "command_button.h"
 #include "editing/program_text_box.h"
 #include "grid_view.h"
 #include "tables/code_page.h"
@@ -194,6 +195,15 @@ void addHiddenPanelWarmth(IdleWarmth& warmth, QWidget* panel)
     warmth.add([guarded] {
         if (guarded && !guarded->isVisible())
             paintOffScreen(guarded);
+    });
+}
+
+void addClickWarmth(IdleWarmth& warmth, CommandButton* button)
+{
+    const QPointer<CommandButton> guarded(button);
+    warmth.add([guarded] {
+        if (guarded)
+            guarded->rehearseClickLooks();
     });
 }
 

@@ -11,6 +11,8 @@ class QWidget;
 namespace gildrake
 {
 
+class CommandButton;
+
 // Work a player's first construction would otherwise do cold (fonts and glyphs, the busy
 // pointer, the reader and the page detection, the first paints of a list, a slot table and
 // their frame), done while a window waits for the player: one short step per turn of the
@@ -43,5 +45,9 @@ void addProcessWarmth(IdleWarmth& warmth);
 
 // Polishes the hidden `panel` and paints it once off the screen, as its first showing would.
 void addHiddenPanelWarmth(IdleWarmth& warmth, QWidget* panel);
+
+// Paints the looks the player's click on `button` will give it, ahead of the click
+// (CommandButton::rehearseClickLooks).
+void addClickWarmth(IdleWarmth& warmth, CommandButton* button);
 
 } // namespace gildrake

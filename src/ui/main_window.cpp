@@ -539,6 +539,7 @@ bool MainWindow::event(QEvent* event)
         QMetaObject::invokeMethod(this, &MainWindow::fitToScreen, Qt::QueuedConnection);
         addProcessWarmth(m_warmth); // what the title window had no time for
         addHiddenPanelWarmth(m_warmth, m_parts.fraRESS);
+        addClickWarmth(m_warmth, qobject_cast<CommandButton*>(m_parts.cmdConstruct));
         m_warmth.start();
     }
     return QMainWindow::event(event);
