@@ -47,6 +47,8 @@ private slots:
     void markerStaysRedWhenSelected();
     void bigRefillIsOneReset();
     void columnsKeepTheirProportions();
+    void headerMeasuresAgainForANewFont_data();
+    void headerMeasuresAgainForANewFont();
     void boxesAndTextsStandOut_data();
     void boxesAndTextsStandOut();
 
@@ -319,6 +321,32 @@ void GridViewTest::bigRefillIsOneReset()
     QCOMPARE(m_view->rowHeight(1), m_view->rowHeight(0));
     m_view->scrollToBottom();
     QCOMPARE(m_view->rowAt(m_view->viewport()->height() - 2) + 1, 32766);
+}
+
+// The header keeps its captions' size across refills; a new font needs a new one, or the
+// captions would be cut or float above the rows.
+void GridViewTest::headerMeasuresAgainForANewFont_data()
+{
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("larger") << 30;
+    QTest::newRow("smaller") << 6;
+}
+
+void GridViewTest::headerMeasuresAgainForANewFont()
+{
+    QFETCH(int, pixels);
+    const QSize first = m_view->horizontalHeader()->sizeHint();
+    fill(40); // a refill resets the header
+    QCOMPARE(m_view->horizontalHeader()->sizeHint(), first);
+
+    QFont font = m_view->font();
+    font.setPixelSize(pixels);
+    m_view->setFont(font);
+    QHeaderView plain(Qt::Horizontal);
+    plain.setModel(m_view->model());
+    plain.setFont(font);
+    QCOMPARE(m_view->horizontalHeader()->sizeHint(), plain.sizeHint());
+    QVERIFY(plain.sizeHint() != first);
 }
 
 void GridViewTest::columnsKeepTheirProportions()
