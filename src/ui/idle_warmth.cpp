@@ -3,6 +3,7 @@
 #include "command_button.h"
 #include "editing/program_text_box.h"
 #include "grid_view.h"
+#include "panel_frame.h"
 #include "tables/code_page.h"
 #include "tables/grid.h"
 #include "tables/text_codec.h"
@@ -195,6 +196,10 @@ void addHiddenPanelWarmth(IdleWarmth& warmth, QWidget* panel)
     warmth.add([guarded] {
         if (guarded && !guarded->isVisible())
             paintOffScreen(guarded);
+    });
+    warmth.add([guarded] {
+        if (auto* frame = qobject_cast<PanelFrame*>(guarded.data()))
+            frame->pictureFrame();
     });
 }
 

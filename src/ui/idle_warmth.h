@@ -43,7 +43,8 @@ private:
 // The steps that need no window of the program's: what every first construction shares.
 void addProcessWarmth(IdleWarmth& warmth);
 
-// Polishes the hidden `panel` and paints it once off the screen, as its first showing would.
+// Polishes the hidden `panel` and paints it once off the screen, as its first showing would,
+// and takes the picture of its frame when it is a PanelFrame.
 void addHiddenPanelWarmth(IdleWarmth& warmth, QWidget* panel);
 
 // Paints the looks the player's click on `button` will give it, ahead of the click

@@ -2,6 +2,7 @@
 
 #include "history_menu.h"
 #include "modifications_window.h"
+#include "panel_frame.h"
 
 #include "accessible_interfaces.h"
 #include "client_layout.h"
@@ -331,7 +332,7 @@ void MainWindow::buildControls()
     p.txtNewName = makeProgramTextBox(client, "txtNewName", twipRect(1740, 4005, 1980, 285), 16);
     nameAfter(label21, p.txtNewName);
 
-    p.fraRESS = new QGroupBox(QStringLiteral("Données Paramétrables"), client);
+    p.fraRESS = new PanelFrame(QStringLiteral("Données Paramétrables"), client);
     p.fraRESS->setObjectName(QStringLiteral("fraRESS"));
     p.fraRESS->setFont(uiFont(UiFont::FrameCaption));
     p.fraRESS->setGeometry(twipRect(120, 4320, 6720, 1950));
