@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -402,6 +404,19 @@ int GridView::heightShowing(int rows) const
 {
     return 2 * frameWidth() + horizontalHeader()->sizeHint().height() +
            rows * verticalHeader()->defaultSectionSize();
+}
+
+void GridView::rehearseOverflow()
+{
+    if (verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded ||
+        verticalScrollBar()->isVisibleTo(this))
+        return;
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    const qreal ratio = devicePixelRatioF();
+    QPixmap canvas(size() * ratio);
+    canvas.setDevicePixelRatio(ratio);
+    render(&canvas);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 void GridView::keyReleaseEvent(QKeyEvent* event)

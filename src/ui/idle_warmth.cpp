@@ -212,4 +212,13 @@ void addClickWarmth(IdleWarmth& warmth, CommandButton* button)
     });
 }
 
+void addOverflowWarmth(IdleWarmth& warmth, GridView* view)
+{
+    const QPointer<GridView> guarded(view);
+    warmth.add([guarded] {
+        if (guarded)
+            guarded->rehearseOverflow();
+    });
+}
+
 } // namespace gildrake

@@ -12,6 +12,7 @@ namespace gildrake
 {
 
 class CommandButton;
+class GridView;
 
 // Work a player's first construction would otherwise do cold (fonts and glyphs, the busy
 // pointer, the reader and the page detection, the first paints of a list, a slot table and
@@ -50,5 +51,8 @@ void addHiddenPanelWarmth(IdleWarmth& warmth, QWidget* panel);
 // Paints the looks the player's click on `button` will give it, ahead of the click
 // (CommandButton::rehearseClickLooks).
 void addClickWarmth(IdleWarmth& warmth, CommandButton* button);
+
+// Paints `view` as a construction's rows will make it look (GridView::rehearseOverflow).
+void addOverflowWarmth(IdleWarmth& warmth, GridView* view);
 
 } // namespace gildrake

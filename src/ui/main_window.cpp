@@ -541,6 +541,8 @@ bool MainWindow::event(QEvent* event)
         addProcessWarmth(m_warmth); // what the title window had no time for
         addHiddenPanelWarmth(m_warmth, m_parts.fraRESS);
         addClickWarmth(m_warmth, qobject_cast<CommandButton*>(m_parts.cmdConstruct));
+        addOverflowWarmth(m_warmth, m_sprCreat);
+        addOverflowWarmth(m_warmth, m_sprValeurs);
         m_warmth.start();
     }
     return QMainWindow::event(event);

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QtTest>
@@ -49,6 +50,8 @@ private slots:
     void columnsKeepTheirProportions();
     void headerMeasuresAgainForANewFont_data();
     void headerMeasuresAgainForANewFont();
+    void overflowRehearsalLeavesTheView_data();
+    void overflowRehearsalLeavesTheView();
     void boxesAndTextsStandOut_data();
     void boxesAndTextsStandOut();
 
@@ -347,6 +350,31 @@ void GridViewTest::headerMeasuresAgainForANewFont()
     plain.setFont(font);
     QCOMPARE(m_view->horizontalHeader()->sizeHint(), plain.sizeHint());
     QVERIFY(plain.sizeHint() != first);
+}
+
+// The idle rehearsal shows the scroll bar and fits the columns beside it off the screen; the
+// view must look and measure as before, whether its rows fit or already overflow it.
+void GridViewTest::overflowRehearsalLeavesTheView_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("rows that fit") << 6;
+    QTest::newRow("rows that overflow") << 40;
+}
+
+void GridViewTest::overflowRehearsalLeavesTheView()
+{
+    QFETCH(int, rows);
+    fill(rows);
+    QTest::qWait(20);
+    const QImage before = m_view->grab().toImage();
+    const int firstColumn = m_view->columnWidth(0);
+    const bool scrollBar = m_view->verticalScrollBar()->isVisible();
+
+    m_view->rehearseOverflow();
+    QTest::qWait(20);
+    QCOMPARE(m_view->verticalScrollBar()->isVisible(), scrollBar);
+    QCOMPARE(m_view->columnWidth(0), firstColumn);
+    QCOMPARE(m_view->grab().toImage(), before);
 }
 
 void GridViewTest::columnsKeepTheirProportions()
