@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -131,6 +133,36 @@ private:
     static constexpr int FrameWidth = 2;
 };
 
+// The captions never change, yet every refill resets the header and Qt then measures them
+// anew, in a bold face it builds for the purpose: the size is kept until the font, the
+// style or the number of columns changes.
+class CaptionHeader : public QHeaderView
+{
+public:
+    using QHeaderView::QHeaderView;
+
+    QSize sizeHint() const override
+    {
+        if (!m_hint.isValid() || m_sections != count()) {
+            m_hint = QHeaderView::sizeHint();
+            m_sections = count();
+        }
+        return m_hint;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_hint = QSize();
+        QHeaderView::changeEvent(event);
+    }
+
+private:
+    mutable QSize m_hint;
+    mutable int m_sections = -1;
+};
+
 } // namespace
 
 GridView::GridView(Grid& grid, const QStringList& captions, const QList<double>& widths,
@@ -148,6 +180,7 @@ GridView::GridView(Grid& grid, const QStringList& captions, const QList<double>&
     setWordWrap(false);
     setCornerButtonEnabled(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalHeader(new CaptionHeader(Qt::Horizontal, this));
 
     // One fixed height for every row: measuring 30,000 rows for their contents costs
     // seconds, and a uniform height lets the header skip per-row bookkeeping.
@@ -371,6 +404,19 @@ int GridView::heightShowing(int rows) const
 {
     return 2 * frameWidth() + horizontalHeader()->sizeHint().height() +
            rows * verticalHeader()->defaultSectionSize();
+}
+
+void GridView::rehearseOverflow()
+{
+    if (verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded ||
+        verticalScrollBar()->isVisibleTo(this))
+        return;
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    const qreal ratio = devicePixelRatioF();
+    QPixmap canvas(size() * ratio);
+    canvas.setDevicePixelRatio(ratio);
+    render(&canvas);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 void GridView::keyReleaseEvent(QKeyEvent* event)

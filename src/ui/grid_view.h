@@ -36,6 +36,10 @@ public:
     void toggle(const QModelIndex& cell);
     // The height that shows the column headers and this many whole rows.
     int heightShowing(int rows) const;
+    // Paints the view off the screen as it looks once its rows overflow it, the vertical
+    // scroll bar shown and the columns fitted beside it, and puts it back as it was: the
+    // style keeps what it paints of header sections and scroll bars of each size.
+    void rehearseOverflow();
 
 signals:
     // Col and Row count from 1.

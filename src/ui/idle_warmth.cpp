@@ -1,7 +1,9 @@
 #include "idle_warmth.h"
 
+#include "command_button.h"
 #include "editing/program_text_box.h"
 #include "grid_view.h"
+#include "panel_frame.h"
 #include "tables/code_page.h"
 #include "tables/grid.h"
 #include "tables/text_codec.h"
@@ -53,9 +55,13 @@ namespace
 
 bool processWarm = false;
 
+// The glyph cache keeps a glyph apart for each quarter-pixel offset it is drawn at, and a
+// cell's text puts its letters at any of them.
+constexpr int SubpixelPositions = 4;
+
 // Every letter a French or Latin-1 table may show, in each of the window's fonts: ASCII, or
-// the accented half.
-void paintGlyphs(UiFont kind, bool accented)
+// the accented half, each letter at a given quarter-pixel offset.
+void paintGlyphs(UiFont kind, bool accented, int quarter)
 {
     QString letters;
     if (!accented) {
@@ -72,7 +78,7 @@ void paintGlyphs(UiFont kind, bool accented)
     canvas.fill(Qt::white);
     QPainter painter(&canvas);
     painter.setFont(font);
-    painter.drawText(2, 18, letters);
+    painter.drawText(QPointF(2 + qreal(quarter) / SubpixelPositions, 18), letters);
 }
 
 // A table in Windows-1252 with enough accents for the page to be detected.
@@ -151,8 +157,10 @@ void addProcessWarmth(IdleWarmth& warmth)
     warmth.add([] { QFontDatabase::families(); });
     warmth.add(useUiFontFamilyEverywhere);
     for (UiFont kind : {UiFont::Regular, UiFont::Bold, UiFont::FrameCaption}) {
-        for (bool accented : {false, true})
-            warmth.add([kind, accented] { paintGlyphs(kind, accented); });
+        for (bool accented : {false, true}) {
+            for (int quarter = 0; quarter < SubpixelPositions; ++quarter)
+                warmth.add([=] { paintGlyphs(kind, accented, quarter); });
+        }
     }
     // The busy pointer's first showing reads the cursor theme from disk; a window that is
     // never shown takes it first.
@@ -188,6 +196,28 @@ void addHiddenPanelWarmth(IdleWarmth& warmth, QWidget* panel)
     warmth.add([guarded] {
         if (guarded && !guarded->isVisible())
             paintOffScreen(guarded);
+    });
+    warmth.add([guarded] {
+        if (auto* frame = qobject_cast<PanelFrame*>(guarded.data()))
+            frame->pictureFrame();
+    });
+}
+
+void addClickWarmth(IdleWarmth& warmth, CommandButton* button)
+{
+    const QPointer<CommandButton> guarded(button);
+    warmth.add([guarded] {
+        if (guarded)
+            guarded->rehearseClickLooks();
+    });
+}
+
+void addOverflowWarmth(IdleWarmth& warmth, GridView* view)
+{
+    const QPointer<GridView> guarded(view);
+    warmth.add([guarded] {
+        if (guarded)
+            guarded->rehearseOverflow();
     });
 }
 

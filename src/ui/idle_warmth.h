@@ -11,6 +11,9 @@ class QWidget;
 namespace gildrake
 {
 
+class CommandButton;
+class GridView;
+
 // Work a player's first construction would otherwise do cold (fonts and glyphs, the busy
 // pointer, the reader and the page detection, the first paints of a list, a slot table and
 // their frame), done while a window waits for the player: one short step per turn of the
@@ -41,7 +44,15 @@ private:
 // The steps that need no window of the program's: what every first construction shares.
 void addProcessWarmth(IdleWarmth& warmth);
 
-// Polishes the hidden `panel` and paints it once off the screen, as its first showing would.
+// Polishes the hidden `panel` and paints it once off the screen, as its first showing would,
+// and takes the picture of its frame when it is a PanelFrame.
 void addHiddenPanelWarmth(IdleWarmth& warmth, QWidget* panel);
+
+// Paints the looks the player's click on `button` will give it, ahead of the click
+// (CommandButton::rehearseClickLooks).
+void addClickWarmth(IdleWarmth& warmth, CommandButton* button);
+
+// Paints `view` as a construction's rows will make it look (GridView::rehearseOverflow).
+void addOverflowWarmth(IdleWarmth& warmth, GridView* view);
 
 } // namespace gildrake

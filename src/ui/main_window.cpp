@@ -2,6 +2,7 @@
 
 #include "history_menu.h"
 #include "modifications_window.h"
+#include "panel_frame.h"
 
 #include "accessible_interfaces.h"
 #include "client_layout.h"
@@ -333,7 +334,7 @@ void MainWindow::buildControls()
     p.txtNewName = makeProgramTextBox(client, "txtNewName", twipRect(1740, 4005, 1980, 285), 16);
     nameAfter(label21, p.txtNewName);
 
-    p.fraRESS = new QGroupBox(QStringLiteral("Données Paramétrables"), client);
+    p.fraRESS = new PanelFrame(QStringLiteral("Données Paramétrables"), client);
     p.fraRESS->setObjectName(QStringLiteral("fraRESS"));
     p.fraRESS->setFont(uiFont(UiFont::FrameCaption));
     p.fraRESS->setGeometry(twipRect(120, 4320, 6720, 1950));
@@ -541,6 +542,9 @@ bool MainWindow::event(QEvent* event)
         QMetaObject::invokeMethod(this, &MainWindow::fitToScreen, Qt::QueuedConnection);
         addProcessWarmth(m_warmth); // what the title window had no time for
         addHiddenPanelWarmth(m_warmth, m_parts.fraRESS);
+        addClickWarmth(m_warmth, qobject_cast<CommandButton*>(m_parts.cmdConstruct));
+        addOverflowWarmth(m_warmth, m_sprCreat);
+        addOverflowWarmth(m_warmth, m_sprValeurs);
         m_warmth.start();
     }
     return QMainWindow::event(event);

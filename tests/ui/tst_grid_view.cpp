@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QtTest>
@@ -47,6 +48,10 @@ private slots:
     void markerStaysRedWhenSelected();
     void bigRefillIsOneReset();
     void columnsKeepTheirProportions();
+    void headerMeasuresAgainForANewFont_data();
+    void headerMeasuresAgainForANewFont();
+    void overflowRehearsalLeavesTheView_data();
+    void overflowRehearsalLeavesTheView();
     void boxesAndTextsStandOut_data();
     void boxesAndTextsStandOut();
 
@@ -319,6 +324,57 @@ void GridViewTest::bigRefillIsOneReset()
     QCOMPARE(m_view->rowHeight(1), m_view->rowHeight(0));
     m_view->scrollToBottom();
     QCOMPARE(m_view->rowAt(m_view->viewport()->height() - 2) + 1, 32766);
+}
+
+// The header keeps its captions' size across refills; a new font needs a new one, or the
+// captions would be cut or float above the rows.
+void GridViewTest::headerMeasuresAgainForANewFont_data()
+{
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("larger") << 30;
+    QTest::newRow("smaller") << 6;
+}
+
+void GridViewTest::headerMeasuresAgainForANewFont()
+{
+    QFETCH(int, pixels);
+    const QSize first = m_view->horizontalHeader()->sizeHint();
+    fill(40); // a refill resets the header
+    QCOMPARE(m_view->horizontalHeader()->sizeHint(), first);
+
+    QFont font = m_view->font();
+    font.setPixelSize(pixels);
+    m_view->setFont(font);
+    QHeaderView plain(Qt::Horizontal);
+    plain.setModel(m_view->model());
+    plain.setFont(font);
+    QCOMPARE(m_view->horizontalHeader()->sizeHint(), plain.sizeHint());
+    QVERIFY(plain.sizeHint() != first);
+}
+
+// The idle rehearsal shows the scroll bar and fits the columns beside it off the screen; the
+// view must look and measure as before, whether its rows fit or already overflow it.
+void GridViewTest::overflowRehearsalLeavesTheView_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("rows that fit") << 6;
+    QTest::newRow("rows that overflow") << 40;
+}
+
+void GridViewTest::overflowRehearsalLeavesTheView()
+{
+    QFETCH(int, rows);
+    fill(rows);
+    QTest::qWait(20);
+    const QImage before = m_view->grab().toImage();
+    const int firstColumn = m_view->columnWidth(0);
+    const bool scrollBar = m_view->verticalScrollBar()->isVisible();
+
+    m_view->rehearseOverflow();
+    QTest::qWait(20);
+    QCOMPARE(m_view->verticalScrollBar()->isVisible(), scrollBar);
+    QCOMPARE(m_view->columnWidth(0), firstColumn);
+    QCOMPARE(m_view->grab().toImage(), before);
 }
 
 void GridViewTest::columnsKeepTheirProportions()

@@ -1,10 +1,12 @@
 #include "support/scripted_dialogs.h"
 #include "support/window_harness.h"
+#include "ui/command_button.h"
 #include "ui/idle_warmth.h"
 #include "ui/main_window.h"
 #include "ui/title_window.h"
 
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QSet>
 #include <QtTest>
@@ -21,6 +23,8 @@ private slots:
     void stopDropsTheRest();
     void mainWindowUnchangedByItsWarmth();
     void clickDuringTheTitleWarmth();
+    void rehearsedLooksAreTheClicks_data();
+    void rehearsedLooksAreTheClicks();
 
 private:
     // The windows of the program's own and any throwaway widget the steps left behind; the
@@ -127,6 +131,44 @@ void IdleWarmthTest::clickDuringTheTitleWarmth()
     QCOMPARE(main->parts().sprCreat.rowCount(), 0);
     QVERIFY(!main->parts().fraRESS->isVisible());
     delete main;
+}
+
+// The looks painted ahead are the ones the click then paints: a look of another state would
+// leave the click to paint its own from nothing.
+void IdleWarmthTest::rehearsedLooksAreTheClicks_data()
+{
+    QTest::addColumn<bool>("down");
+    QTest::addColumn<bool>("focus");
+    QTest::newRow("released") << false << false;
+    QTest::newRow("released, with the focus") << false << true;
+    QTest::newRow("pressed") << true << false;
+    QTest::newRow("pressed, with the focus") << true << true;
+}
+
+void IdleWarmthTest::rehearsedLooksAreTheClicks()
+{
+    QFETCH(bool, down);
+    QFETCH(bool, focus);
+    QWidget window;
+    auto* other = new QPushButton(QStringLiteral("Autre"), &window);
+    other->setGeometry(10, 50, 80, 25);
+    auto* button = new CommandButton(QStringLiteral("Construction..."), &window);
+    button->setGeometry(8, 10, 129, 25);
+    window.resize(200, 100);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    (focus ? static_cast<QWidget*>(button) : other)->setFocus();
+    QTRY_COMPARE(button->hasFocus(), focus);
+
+    const QPixmap look = button->paintLook(down, focus, button->underMouse());
+    QCOMPARE(button->isDown(), false); // the rehearsal leaves the button alone
+    button->setDown(down);
+    // A grab shows the button over the window's colour, as the screen does.
+    QImage rehearsed(look.size(), QImage::Format_ARGB32_Premultiplied);
+    rehearsed.fill(button->palette().color(QPalette::Window));
+    QPainter(&rehearsed).drawPixmap(0, 0, look);
+    QCOMPARE(rehearsed, button->grab().toImage());
 }
 
 QTEST_MAIN(IdleWarmthTest)
