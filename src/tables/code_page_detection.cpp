@@ -5,6 +5,7 @@
 #include "text_codec.h"
 
 #include <QByteArrayView>
+#include <QHashFunctions>
 
 #include <algorithm>
 #include <array>
@@ -24,6 +25,9 @@ struct DetectorDelete {
 
 // Up to this many fields, a sample is too short for the detector's statistics alone.
 constexpr qsizetype FewFields = 3;
+
+// The sample's words are looked for in at most this many times its bound of words.
+constexpr qsizetype ReadPerSampled = 4;
 
 bool isNonAsciiLetterIn(CodePage page, unsigned char b)
 {
@@ -78,6 +82,49 @@ bool isSeparator(char c)
     return c == '\t' || c == '\n' || c == '\r';
 }
 
+// Letters and digits of ASCII and every byte above: what the detector reads as a word. It
+// passes over the words of ASCII alone and treats the rest as spaces.
+constexpr std::array<bool, 256> WordBytes = [] {
+    std::array<bool, 256> w{};
+    for (int b = 0; b < 256; ++b)
+        w[size_t(b)] =
+            b >= 0x80 || (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+    return w;
+}();
+
+bool isWordByte(char c)
+{
+    return WordBytes[static_cast<unsigned char>(c)];
+}
+
+// The words already taken, by their hashes: a table repeats its names and its descriptions'
+// words, and a repeat tells the detector nothing new for the time it costs. A word mistaken
+// for another by its hash is left out, which costs the sample one word.
+class WordSet
+{
+public:
+    // False when the word was in already.
+    bool insert(QByteArrayView word)
+    {
+        const size_t hash = qHash(word) | 1; // 0 marks an empty slot
+        for (size_t k = hash % m_slots.size();; k = (k + 1) % m_slots.size()) {
+            if (m_slots[k] == hash)
+                return false;
+            if (m_slots[k] == 0) {
+                if (m_count < m_slots.size() / 2) {
+                    m_slots[k] = hash;
+                    ++m_count;
+                }
+                return true;
+            }
+        }
+    }
+
+private:
+    std::array<size_t, 512> m_slots{}; // a sample holds at most half as many words
+    size_t m_count = 0;
+};
+
 } // namespace
 
 QByteArray nonAsciiFields(QByteArrayView text, qsizetype limit)
@@ -85,8 +132,22 @@ QByteArray nonAsciiFields(QByteArrayView text, qsizetype limit)
     QByteArray sample;
     const char* d = text.data();
     const qsizetype n = text.size();
+    WordSet seen;
+    // A table whose words all repeat has told what it holds once this much of them is read.
+    qsizetype readLeft = ReadPerSampled * limit;
+    qsizetype fieldEnd = -1; // of the field the last word came from
+    bool fieldTaken = false; // whether that field gave the sample a word
+    qsizetype lines = 0;
+    // Each field taken ends its line, and so does each other one while they are few: how sure
+    // the detector can be depends on how many fields it reads.
+    const auto endField = [&] {
+        if ((fieldTaken || lines <= FewFields) && sample.size() < limit) {
+            sample.append('\n');
+            ++lines;
+        }
+    };
     qsizetype i = 0;
-    while (i < n && sample.size() < limit) {
+    while (i < n && sample.size() < limit && readLeft > 0) {
         // Whole words of ASCII are passed over eight bytes at a time.
         quint64 word;
         if (i + 8 <= n && (std::memcpy(&word, d + i, 8), !(word & 0x8080808080808080ull))) {
@@ -98,18 +159,33 @@ QByteArray nonAsciiFields(QByteArrayView text, qsizetype limit)
             continue;
         }
         qsizetype begin = i;
-        while (begin > 0 && !isSeparator(d[begin - 1]))
+        while (begin > 0 && isWordByte(d[begin - 1]))
             --begin;
         qsizetype end = i;
-        while (end < n && !isSeparator(d[end]))
+        while (end < n && isWordByte(d[end]))
             ++end;
-        if (sample.isEmpty())
-            sample.reserve(limit);
-        sample.append(d + begin, std::min(end - begin, limit - sample.size()));
-        if (sample.size() < limit)
-            sample.append('\n');
+        readLeft -= end - begin;
+        if (begin >= fieldEnd) {
+            if (fieldEnd >= 0)
+                endField();
+            fieldEnd = end;
+            while (fieldEnd < n && !isSeparator(d[fieldEnd]))
+                ++fieldEnd;
+            fieldTaken = false;
+        }
+        const QByteArrayView taken(d + begin, end - begin);
+        if (seen.insert(taken)) {
+            if (sample.isEmpty())
+                sample.reserve(limit);
+            if (fieldTaken)
+                sample.append(' ');
+            sample.append(taken.first(std::min(taken.size(), limit - sample.size())));
+            fieldTaken = true;
+        }
         i = end;
     }
+    if (fieldEnd >= 0)
+        endField();
     return sample;
 }
 
