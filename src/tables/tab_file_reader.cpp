@@ -62,11 +62,19 @@ namespace
 
 // readsAsUtf8() of the bytes, counted a block at a time. Once a stray byte is seen, the count
 // of all the non-ASCII bytes tells when the rest, even all inside sequences, could no longer
-// make the share: a table in a single-byte page is known from its first stretch.
-bool bytesReadAsUtf8(const char* d, qsizetype n, qint64 knownNonAscii, bool* ascii)
+// make the share: a table in a single-byte page is known from its first stretch. The stray
+// bytes the cut saw (knownStray) may tell it before any counting: a western table's accented
+// letters stand alone between ASCII ones, and a Cyrillic word ends on a lead byte.
+bool bytesReadAsUtf8(const char* d, qsizetype n, qint64 knownNonAscii, qint64 knownStray,
+                     bool* ascii)
 {
     if (knownNonAscii == 0) {
         *ascii = true;
+        return false;
+    }
+    if (knownNonAscii > 0 && knownStray > 0 &&
+        100 * (knownNonAscii - knownStray) < MinUtf8Percent * knownNonAscii) {
+        *ascii = false;
         return false;
     }
     // Small blocks when the total is known: the first stray byte then decides at once.
@@ -96,13 +104,15 @@ bool bytesReadAsUtf8(const char* d, qsizetype n, qint64 knownNonAscii, bool* asc
     return readsAsUtf8(seen);
 }
 
-// knownNonAscii: the bytes of 0x80 and above from start on, or -1 when they are not counted.
-CodePage pageOf(const char* d, qsizetype start, qsizetype n, bool bom, qint64 knownNonAscii)
+// knownNonAscii: the bytes of 0x80 and above from start on, or -1 when they are not counted;
+// knownStray: at most the count of those that are stray in UTF-8.
+CodePage pageOf(const char* d, qsizetype start, qsizetype n, bool bom, qint64 knownNonAscii,
+                qint64 knownStray)
 {
     if (bom)
         return CodePage::Utf8;
     bool ascii = false;
-    if (bytesReadAsUtf8(d + start, n - start, knownNonAscii, &ascii))
+    if (bytesReadAsUtf8(d + start, n - start, knownNonAscii, knownStray, &ascii))
         return CodePage::Utf8;
     if (ascii)
         return CodePage::Windows1252;
@@ -168,13 +178,14 @@ ReadTable cutTable(const QByteArray& held, qsizetype start, qint64 fileSize, Tab
     auto table = std::make_shared<ParsedTable>();
     const ExpectedShape expected = expectedShape(d + start, n - start);
     Collector collector(fileSize, n, expected.fields, expected.rows, start, form.crlf ? 2 : 1);
-    qint64 nonAscii = -1;
-    if (!cutInMemory(d, start, n, form.crlf, path, collector, &form.finalLineEnd, &nonAscii) ||
+    qint64 nonAscii = -1, stray = 0;
+    if (!cutInMemory(d, start, n, form.crlf, path, collector, &form.finalLineEnd, &nonAscii,
+                     &stray) ||
         collector.tooLarge() || !collector.finish(*table))
         return {tooManyCells(fileSize), nullptr};
     // After the cut, which counts what the page's finding needs on the way.
     if (findPage)
-        form.page = pageOf(d, start, n, form.bom, nonAscii);
+        form.page = pageOf(d, start, n, form.bom, nonAscii, stray);
     table->bytes = held;
     table->form = form;
     return {{}, std::move(table)};

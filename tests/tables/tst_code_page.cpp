@@ -3,6 +3,7 @@
 #include "tables/code_page.h"
 #include "tables/code_page_detection.h"
 #include "tables/grid.h"
+#include "tables/tab_file_reader.h"
 #include "tables/tab_file_writer.h"
 #include "tables/text_codec.h"
 
@@ -232,6 +233,46 @@ private slots:
         Grid back;
         QVERIFY(back.loadBytes(saved).ok());
         QCOMPARE(back.codePage(), g.codePage());
+    }
+
+    // The cut tells stray bytes by their neighbours, so that a table in a single-byte page
+    // need not be counted again; it never takes more of them for stray than there are. Each
+    // table here lies at the share's line, one way or the other, whichever block its bytes
+    // fall in and whichever way the cut goes.
+    void utf8ShareAtTheLineOnEveryCutPath_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("utf8");
+        const QByteArray valid = "caf\xC3\xA9";
+        QTest::newRow("leads before ASCII (90 %)")
+            << artifactTable(repeated(valid, 90) + repeated("caf\xE9", 20)) << true;
+        QTest::newRow("leads before ASCII (89 %)")
+            << artifactTable(repeated(valid, 89) + repeated("caf\xE9", 22)) << false;
+        QTest::newRow("continuations after ASCII (90 %)")
+            << artifactTable(repeated(valid, 90) + repeated("a\xA9", 20)) << true;
+        QTest::newRow("continuations after ASCII (89 %)")
+            << artifactTable(repeated(valid, 89) + repeated("a\xA9", 22)) << false;
+        QTest::newRow("stray bytes against sequences (90 %)")
+            << artifactTable(repeated(valid, 70) + repeated("\xC3\xA9\xE9", 10) +
+                             repeated("\xA9\xC3\xA9", 10))
+            << true;
+        QTest::newRow("stray bytes within runs, not seen by the cut (89 %)")
+            << artifactTable(repeated(valid, 89) + repeated("\xE9\xE9", 11)) << false;
+    }
+    void utf8ShareAtTheLineOnEveryCutPath()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, utf8);
+        for (int shift = 0; shift <= 65; ++shift) {
+            const QByteArray moved = QByteArray(shift, 'x') + bytes;
+            for (CutPath path : {CutPath::Plain, CutPath::Sse2, CutPath::Avx2}) {
+                if (!cutPathAvailable(path))
+                    continue;
+                const ReadTable read = readTable(moved, std::nullopt, path);
+                QVERIFY(read.result.ok());
+                QCOMPARE(read.table->form.page == CodePage::Utf8, utf8);
+            }
+        }
     }
 
     // The count of sequences and stray bytes, sixteen bytes at a time, agrees with one made a
