@@ -5,7 +5,6 @@
 #include "text_codec.h"
 
 #include <QByteArrayView>
-#include <QHashFunctions>
 
 #include <algorithm>
 #include <array>
@@ -26,8 +25,9 @@ struct DetectorDelete {
 // Up to this many fields, a sample is too short for the detector's statistics alone.
 constexpr qsizetype FewFields = 3;
 
-// The sample's words are looked for in at most this many times its bound of words.
-constexpr qsizetype ReadPerSampled = 4;
+// Words holding non-ASCII bytes are read, repeats included, up to this many times the bound
+// of the sample: a table whose words repeat has shown them by then.
+constexpr qsizetype ReadPerSampled = 3;
 
 bool isNonAsciiLetterIn(CodePage page, unsigned char b)
 {
@@ -106,7 +106,10 @@ public:
     // False when the word was in already.
     bool insert(QByteArrayView word)
     {
-        const size_t hash = qHash(word) | 1; // 0 marks an empty slot
+        quint64 hash = 0xcbf29ce484222325ull; // FNV-1a: words are short
+        for (char c : word)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+        hash |= 1; // 0 marks an empty slot
         for (size_t k = hash % m_slots.size();; k = (k + 1) % m_slots.size()) {
             if (m_slots[k] == hash)
                 return false;
@@ -121,7 +124,7 @@ public:
     }
 
 private:
-    std::array<size_t, 512> m_slots{}; // a sample holds at most half as many words
+    std::array<quint64, 512> m_slots{}; // a sample holds at most half as many words
     size_t m_count = 0;
 };
 
@@ -133,7 +136,6 @@ QByteArray nonAsciiFields(QByteArrayView text, qsizetype limit)
     const char* d = text.data();
     const qsizetype n = text.size();
     WordSet seen;
-    // A table whose words all repeat has told what it holds once this much of them is read.
     qsizetype readLeft = ReadPerSampled * limit;
     qsizetype fieldEnd = -1; // of the field the last word came from
     bool fieldTaken = false; // whether that field gave the sample a word

@@ -7,10 +7,10 @@
 namespace gildrake
 {
 
-// At most this much of the words that hold non-ASCII bytes goes to the page detector: a few
-// hundred bytes of names already decide an edition's table, and the detector's time grows
-// with what it is fed.
-inline constexpr qsizetype MaxDetectionSample = 512;
+// At most this much of the words that hold non-ASCII bytes goes to the page detector, each
+// word once: that already decides an edition's table, and the detector's time grows with
+// every byte of such words it is fed.
+inline constexpr qsizetype MaxDetectionSample = 192;
 
 // The words that hold non-ASCII bytes, each once, a field's new ones on a line of their own
 // (and a line, empty, for each of the first few fields that has none), up to `limit` bytes:
