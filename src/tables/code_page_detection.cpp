@@ -240,7 +240,10 @@ CodePage detectSingleBytePage(QByteArrayView sample)
         return CodePage::Windows1252;
     uchardet_data_end(detector.get());
     const CodePage answer = pageOfDetectorName(uchardet_get_charset(detector.get()));
-    return sample.count('\n') <= FewFields ? checkedShortAnswer(sample, answer) : answer;
+    // A sample the bound cut is no short one, however few fields it took: long descriptions
+    // fill it, and their quotes and dashes are no letters.
+    const bool few = sample.count('\n') <= FewFields && sample.size() < MaxDetectionSample;
+    return few ? checkedShortAnswer(sample, answer) : answer;
 }
 
 } // namespace gildrake

@@ -248,6 +248,26 @@ private slots:
                 QTest::addRow("%s, one name in %d rows", t.language->name, rows)
                     << translatedTable(t, rows, true) << t.language->page;
         }
+        // Descriptions long enough to fill the sample in two fields, with quotes and a dash that
+        // are no letters: the sample is full, not short, whatever its count of fields.
+        const QString story = QString::fromUtf8(
+            "Выкован на рассвете мастером северных гор, этот клинок «Бастион» слабо светится у "
+            "скал и хранит владельца от холода, усталости и страха — так говорят старые кузнецы, "
+            "что помнят три зимы осады и долгую дорогу через перевал к морю");
+        for (bool cyrillicNames : {false, true}) {
+            QByteArray bytes = "Name\tGold\tDescription\r\n";
+            for (int r = 0; r < 20; ++r) {
+                const QString name = cyrillicNames ? QString::fromUtf8(Languages[3].words[r % 10])
+                                                   : QString::fromLatin1(AsciiNames[r % 12]);
+                QVERIFY(codec::append(CodePage::Windows1251,
+                                      name + u'\t' + QString::number(100 * r) + u'\t' + story +
+                                          QStringLiteral("\r\n"),
+                                      bytes));
+            }
+            QTest::addRow("Russian descriptions of %lld bytes, %s names", qlonglong(story.size()),
+                          cyrillicNames ? "Russian" : "English")
+                << bytes << CodePage::Windows1251;
+        }
     }
     void translations()
     {
