@@ -8,7 +8,7 @@ CutPath fastestCutPath()
 #ifdef GILDRAKE_AVX2
     static const bool avx2 = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+        return __builtin_cpu_supports("avx2") != 0;
     }();
     if (avx2)
         return CutPath::Avx2;

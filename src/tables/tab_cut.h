@@ -5,11 +5,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
-// AVX2 only in the functions that test for it first: the rest stays baseline x86-64. Every
-// processor with AVX2 also counts bits in one instruction.
+// AVX2 only in the functions that test for it first: the rest stays baseline x86-64.
 #if defined(__x86_64__) || defined(__i386__)
 #define GILDRAKE_AVX2 1
-#define GILDRAKE_AVX2_FUNCTION __attribute__((target("avx2,popcnt")))
+#define GILDRAKE_AVX2_FUNCTION __attribute__((target("avx2")))
 #include <immintrin.h>
 #endif
 
@@ -30,8 +29,7 @@ namespace cut
 struct Sse2Marks {
     unsigned separators = 0; // tab or LF
     unsigned lfs = 0;
-    unsigned high = 0;  // 0x80 and above
-    unsigned sixth = 0; // bit 6 set: with high, 0xC0 and above
+    unsigned high = 0; // 0x80 and above
 };
 struct Avx2Marks {
     unsigned separators = 0;
@@ -39,7 +37,6 @@ struct Avx2Marks {
     unsigned lfs = 0;
     unsigned crs = 0;
     unsigned high = 0;
-    unsigned sixth = 0;
 };
 
 #ifdef __SSE2__
@@ -50,7 +47,7 @@ inline Sse2Marks sse2Marks(const char* p)
     const __m128i lf = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
     const __m128i tab = _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'));
     return {unsigned(_mm_movemask_epi8(_mm_or_si128(tab, lf))), unsigned(_mm_movemask_epi8(lf)),
-            unsigned(_mm_movemask_epi8(v)), unsigned(_mm_movemask_epi8(_mm_add_epi8(v, v)))};
+            unsigned(_mm_movemask_epi8(v))};
 }
 #endif
 
@@ -62,11 +59,9 @@ GILDRAKE_AVX2_FUNCTION inline Avx2Marks avx2Marks(const char* p)
     const __m256i tab = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\t'));
     const __m256i lf = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'));
     return {unsigned(_mm256_movemask_epi8(_mm256_or_si256(tab, lf))),
-            unsigned(_mm256_movemask_epi8(tab)),
-            unsigned(_mm256_movemask_epi8(lf)),
+            unsigned(_mm256_movemask_epi8(tab)), unsigned(_mm256_movemask_epi8(lf)),
             unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')))),
-            unsigned(_mm256_movemask_epi8(v)),
-            unsigned(_mm256_movemask_epi8(_mm256_add_epi8(v, v)))};
+            unsigned(_mm256_movemask_epi8(v))};
 }
 #endif
 

@@ -104,13 +104,6 @@ public:
     {
         return m_crlf ? m_nonAscii : -1;
     }
-    // Of those, the bytes that no well-formed UTF-8 can hold by their neighbours alone: one of
-    // 0x80 to 0xBF after an ASCII byte (a continuation without its lead), one of 0xC0 and
-    // above before an ASCII byte (a lead without its continuation). At most all the stray ones.
-    qint64 strayBytes() const
-    {
-        return m_crlf ? m_stray : 0;
-    }
 
 private:
     enum class State { FieldStart, Plain, Quoted, QuoteEndsPiece };
@@ -141,29 +134,11 @@ private:
         return true;
     }
 
-    // The neighbours of a byte for the stray count: whether the one before was high, and a
-    // lead. A stray byte is counted at the first byte that shows it.
-    void countStray(quint64 high, quint64 sixth, int width)
-    {
-        const quint64 leads = high & sixth;
-        const quint64 highBefore = high << 1 | m_highBefore;
-        const quint64 leadBefore = leads << 1 | m_leadBefore;
-        const quint64 all = width == 64 ? ~0ull : (1ull << width) - 1;
-        m_stray +=
-            __builtin_popcountll(((high & ~leads & ~highBefore) | (~high & leadBefore)) & all);
-        m_highBefore = (high >> (width - 1)) & 1;
-        m_leadBefore = (leads >> (width - 1)) & 1;
-    }
-
     // The bytes from p to the piece's end, one at a time.
     bool feedCrLfTail(const char* data, const char* p, qsizetype size, qint64 pos)
     {
         for (const char* end = data + size; p < end; ++p) {
-            const auto b = static_cast<unsigned char>(*p);
-            m_nonAscii += b >= 0x80;
-            m_stray += (b >= 0x80 && b < 0xC0 && !m_highBefore) || (b < 0x80 && m_leadBefore);
-            m_highBefore = b >= 0x80;
-            m_leadBefore = b >= 0xC0;
+            m_nonAscii += static_cast<unsigned char>(*p) >= 0x80;
             if ((*p == '\t' || *p == '\n') && !separator(data, p, pos))
                 return false;
         }
@@ -179,7 +154,6 @@ private:
         for (; end - p >= 16; p += 16) {
             const cut::Sse2Marks marks = cut::sse2Marks(p);
             m_nonAscii += __builtin_popcount(marks.high);
-            countStray(marks.high, marks.sixth, 16);
             for (unsigned mask = marks.separators; mask; mask &= mask - 1) {
                 if (!separator(data, p + __builtin_ctz(mask), pos))
                     return false;
@@ -201,8 +175,6 @@ private:
         qint64 fieldStart = m_fieldStart;
         bool endedRow = m_lastEventEndedRow;
         qint64 nonAscii = m_nonAscii;
-        qint64 stray = m_stray;
-        quint64 highBefore = m_highBefore, leadBefore = m_leadBefore;
         for (; end - p >= 64; p += 64) {
             const cut::Avx2Marks lo = cut::avx2Marks(p);
             const cut::Avx2Marks hi = cut::avx2Marks(p + 32);
@@ -211,13 +183,7 @@ private:
             const quint64 rowEnd = (lo.lfs | quint64(hi.lfs) << 32) & (cr << 1 | carry);
             carry = cr >> 63;
             // The page is found from these bytes later: counted here, they are read once.
-            const quint64 high = lo.high | quint64(hi.high) << 32;
-            const quint64 leads = high & (lo.sixth | quint64(hi.sixth) << 32);
-            nonAscii += __builtin_popcountll(high);
-            stray += __builtin_popcountll((high & ~leads & ~(high << 1 | highBefore)) |
-                                          (~high & (leads << 1 | leadBefore)));
-            highBefore = high >> 63;
-            leadBefore = leads >> 63;
+            nonAscii += __builtin_popcountll(lo.high | quint64(hi.high) << 32);
             const quint64 mask = tab | rowEnd;
             if (!mask)
                 continue;
@@ -233,9 +199,6 @@ private:
         m_fieldStart = fieldStart;
         m_lastEventEndedRow = endedRow;
         m_nonAscii = nonAscii;
-        m_stray = stray;
-        m_highBefore = highBefore;
-        m_leadBefore = leadBefore;
         return feedCrLfTail(data, p, size, pos);
     }
 #endif
@@ -304,9 +267,6 @@ private:
     bool m_finalLineEnd = true;
     bool m_stopped = false;
     qint64 m_nonAscii = 0;
-    qint64 m_stray = 0;
-    quint64 m_highBefore = 0; // 1 when the byte before was high
-    quint64 m_leadBefore = 0; // 1 when it was 0xC0 or above
 };
 
 // What a sink is told of a block of 64 bytes from `at` on: each set bit of mask, lowest first,
@@ -608,11 +568,10 @@ private:
 };
 
 // Runs the cut over bytes held in memory; false when the sink stopped it. *nonAscii is the
-// count of bytes of 0x80 and above when the cut could count them, else -1; *stray, at most
-// the count of those that lie in no well-formed UTF-8 sequence.
+// count of bytes of 0x80 and above when the cut could count them, else -1.
 template <class Sink>
 bool cutInMemory(const char* d, qsizetype start, qsizetype n, bool crlf, CutPath path, Sink& sink,
-                 bool* finalLineEnd, qint64* nonAscii, qint64* stray)
+                 bool* finalLineEnd, qint64* nonAscii)
 {
     Cutter<Sink> cutter(crlf, start, sink, path);
     for (qint64 from = start;;) {
@@ -624,7 +583,6 @@ bool cutInMemory(const char* d, qsizetype start, qsizetype n, bool crlf, CutPath
     }
     *finalLineEnd = cutter.finalLineEnd();
     *nonAscii = cutter.nonAscii();
-    *stray = cutter.strayBytes();
     return !cutter.stopped();
 }
 

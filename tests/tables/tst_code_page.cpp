@@ -235,10 +235,10 @@ private slots:
         QCOMPARE(back.codePage(), g.codePage());
     }
 
-    // The cut tells stray bytes by their neighbours, so that a table in a single-byte page
-    // need not be counted again; it never takes more of them for stray than there are. Each
-    // table here lies at the share's line, one way or the other, whichever block its bytes
-    // fall in and whichever way the cut goes.
+    // Stray bytes told by their neighbours settle a table in a single-byte page before its
+    // sequences are counted; they are never more than there are. Each table here lies at the
+    // share's line, one way or the other, whichever block its bytes fall in and whichever way
+    // the reader goes.
     void utf8ShareAtTheLineOnEveryCutPath_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -351,6 +351,30 @@ private slots:
         QCOMPARE(count.inSequences, expected.inSequences);
         QCOMPARE(count.nonAscii, expected.nonAscii);
         QCOMPARE(codec::countNonAscii(bytes.constData(), n), expected.nonAscii);
+    }
+
+    // Stray bytes told by their neighbours, 32 at a time or one at a time over any stretch:
+    // the same count, never above the stray bytes that the sequences leave.
+    void strayByNeighboursNeverOvercounts_data() { utf8CountAgreesWithCodePoints_data(); }
+    void strayByNeighboursNeverOvercounts()
+    {
+        QFETCH(QByteArray, bytes);
+        const char* d = bytes.constData();
+        const qsizetype n = bytes.size();
+        const codec::Utf8Count count = codec::countUtf8(d, n);
+        const codec::LoneCount whole = codec::countStrayByNeighbours(d, n, 0, n, false);
+        QCOMPARE(whole.nonAscii, count.nonAscii);
+        QVERIFY(whole.stray <= count.nonAscii - count.inSequences);
+        for (qsizetype from : {qsizetype(0), qsizetype(1), n / 3, n - 1}) {
+            for (qsizetype to : {from, from + 1, from + 33, (from + n) / 2 + 5, n}) {
+                if (from < 0 || to > n || from > to)
+                    continue;
+                const codec::LoneCount plain = codec::countStrayByNeighbours(d, n, from, to, false);
+                const codec::LoneCount wide = codec::countStrayByNeighbours(d, n, from, to, true);
+                QCOMPARE(wide.nonAscii, plain.nonAscii);
+                QCOMPARE(wide.stray, plain.stray);
+            }
+        }
     }
 
     // Our editions' tables, capitals included, read in their own page: no word of theirs
