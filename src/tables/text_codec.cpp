@@ -11,9 +11,10 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+// AVX2 only in the function that tests for it first.
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-#endif
 #endif
 
 namespace gildrake::codec
