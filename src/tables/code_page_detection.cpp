@@ -25,6 +25,10 @@ struct DetectorDelete {
 // Up to this many fields, a sample is too short for the detector's statistics alone.
 constexpr qsizetype FewFields = 3;
 
+// Words holding non-ASCII bytes are read, repeats included, up to this many times the bound
+// of the sample: a table whose words repeat has shown them by then.
+constexpr qsizetype ReadPerSampled = 3;
+
 bool isNonAsciiLetterIn(CodePage page, unsigned char b)
 {
     const char byte = char(b);
@@ -78,6 +82,52 @@ bool isSeparator(char c)
     return c == '\t' || c == '\n' || c == '\r';
 }
 
+// Letters and digits of ASCII and every byte above: what the detector reads as a word. It
+// passes over the words of ASCII alone and treats the rest as spaces.
+constexpr std::array<bool, 256> WordBytes = [] {
+    std::array<bool, 256> w{};
+    for (int b = 0; b < 256; ++b)
+        w[size_t(b)] =
+            b >= 0x80 || (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+    return w;
+}();
+
+bool isWordByte(char c)
+{
+    return WordBytes[static_cast<unsigned char>(c)];
+}
+
+// The words already taken, by their hashes: a table repeats its names and its descriptions'
+// words, and a repeat tells the detector nothing new for the time it costs. A word mistaken
+// for another by its hash is left out, which costs the sample one word.
+class WordSet
+{
+public:
+    // False when the word was in already.
+    bool insert(QByteArrayView word)
+    {
+        quint64 hash = 0xcbf29ce484222325ull; // FNV-1a: words are short
+        for (char c : word)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+        hash |= 1; // 0 marks an empty slot
+        for (size_t k = hash % m_slots.size();; k = (k + 1) % m_slots.size()) {
+            if (m_slots[k] == hash)
+                return false;
+            if (m_slots[k] == 0) {
+                if (m_count < m_slots.size() / 2) {
+                    m_slots[k] = hash;
+                    ++m_count;
+                }
+                return true;
+            }
+        }
+    }
+
+private:
+    std::array<quint64, 512> m_slots{}; // a sample holds at most half as many words
+    size_t m_count = 0;
+};
+
 } // namespace
 
 QByteArray nonAsciiFields(QByteArrayView text, qsizetype limit)
@@ -85,8 +135,21 @@ QByteArray nonAsciiFields(QByteArrayView text, qsizetype limit)
     QByteArray sample;
     const char* d = text.data();
     const qsizetype n = text.size();
+    WordSet seen;
+    qsizetype readLeft = ReadPerSampled * limit;
+    qsizetype fieldEnd = -1; // of the field the last word came from
+    bool fieldTaken = false; // whether that field gave the sample a word
+    qsizetype lines = 0;
+    // Each field taken ends its line, and so does each other one while they are few: how sure
+    // the detector can be depends on how many fields it reads.
+    const auto endField = [&] {
+        if ((fieldTaken || lines <= FewFields) && sample.size() < limit) {
+            sample.append('\n');
+            ++lines;
+        }
+    };
     qsizetype i = 0;
-    while (i < n && sample.size() < limit) {
+    while (i < n && sample.size() < limit && readLeft > 0) {
         // Whole words of ASCII are passed over eight bytes at a time.
         quint64 word;
         if (i + 8 <= n && (std::memcpy(&word, d + i, 8), !(word & 0x8080808080808080ull))) {
@@ -98,18 +161,33 @@ QByteArray nonAsciiFields(QByteArrayView text, qsizetype limit)
             continue;
         }
         qsizetype begin = i;
-        while (begin > 0 && !isSeparator(d[begin - 1]))
+        while (begin > 0 && isWordByte(d[begin - 1]))
             --begin;
         qsizetype end = i;
-        while (end < n && !isSeparator(d[end]))
+        while (end < n && isWordByte(d[end]))
             ++end;
-        if (sample.isEmpty())
-            sample.reserve(limit);
-        sample.append(d + begin, std::min(end - begin, limit - sample.size()));
-        if (sample.size() < limit)
-            sample.append('\n');
+        readLeft -= end - begin;
+        if (begin >= fieldEnd) {
+            if (fieldEnd >= 0)
+                endField();
+            fieldEnd = end;
+            while (fieldEnd < n && !isSeparator(d[fieldEnd]))
+                ++fieldEnd;
+            fieldTaken = false;
+        }
+        const QByteArrayView taken(d + begin, end - begin);
+        if (seen.insert(taken)) {
+            if (sample.isEmpty())
+                sample.reserve(limit);
+            if (fieldTaken)
+                sample.append(' ');
+            sample.append(taken.first(std::min(taken.size(), limit - sample.size())));
+            fieldTaken = true;
+        }
         i = end;
     }
+    if (fieldEnd >= 0)
+        endField();
     return sample;
 }
 
@@ -162,7 +240,10 @@ CodePage detectSingleBytePage(QByteArrayView sample)
         return CodePage::Windows1252;
     uchardet_data_end(detector.get());
     const CodePage answer = pageOfDetectorName(uchardet_get_charset(detector.get()));
-    return sample.count('\n') <= FewFields ? checkedShortAnswer(sample, answer) : answer;
+    // A sample the bound cut is no short one, however few fields it took: long descriptions
+    // fill it, and their quotes and dashes are no letters.
+    const bool few = sample.count('\n') <= FewFields && sample.size() < MaxDetectionSample;
+    return few ? checkedShortAnswer(sample, answer) : answer;
 }
 
 } // namespace gildrake

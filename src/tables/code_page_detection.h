@@ -7,13 +7,15 @@
 namespace gildrake
 {
 
-// At most this much of the fields that hold non-ASCII bytes goes to the page detector: a few
-// hundred bytes of names already decide an edition's table, and the detector's time grows
-// with what it is fed.
-inline constexpr qsizetype MaxDetectionSample = 512;
+// At most this much of the words that hold non-ASCII bytes goes to the page detector, each
+// word once: that already decides an edition's table, and the detector's time grows with
+// every byte of such words it is fed.
+inline constexpr qsizetype MaxDetectionSample = 192;
 
-// The pieces of text between tabs and line ends that hold non-ASCII bytes, one per line, up to
-// `limit` bytes: what the detector is given of a table.
+// The words that hold non-ASCII bytes, each once, a field's new ones on a line of their own
+// (and a line, empty, for each of the first few fields that has none), up to `limit` bytes:
+// what the detector is given of a table. Words of ASCII alone are left out: its single-byte
+// models pass over them, and every page reads them alike.
 QByteArray nonAsciiFields(QByteArrayView text, qsizetype limit);
 
 // The single-byte Windows page of a table's non-ASCII text, as far as uchardet can tell;

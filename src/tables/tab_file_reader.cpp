@@ -63,7 +63,7 @@ namespace
 // readsAsUtf8() of the bytes, counted a block at a time. Once a stray byte is seen, the count
 // of all the non-ASCII bytes tells when the rest, even all inside sequences, could no longer
 // make the share: a table in a single-byte page is known from its first stretch.
-bool bytesReadAsUtf8(const char* d, qsizetype n, qint64 knownNonAscii, bool* ascii)
+bool bytesReadAsUtf8(const char* d, qsizetype n, qint64 knownNonAscii, bool avx2, bool* ascii)
 {
     if (knownNonAscii == 0) {
         *ascii = true;
@@ -71,6 +71,25 @@ bool bytesReadAsUtf8(const char* d, qsizetype n, qint64 knownNonAscii, bool* asc
     }
     // Small blocks when the total is known: the first stray byte then decides at once.
     const qsizetype Block = knownNonAscii > 0 ? 4 * 1024 : 64 * 1024;
+    if (knownNonAscii > 0) {
+        // Text in a single-byte page shows it by bytes that their neighbours alone make stray,
+        // found faster than the sequences are counted; while they keep above the share a UTF-8
+        // table may hold, they are enough.
+        codec::LoneCount lone;
+        for (qsizetype from = 0; from < n;) {
+            const qsizetype to = std::min(n, from + Block);
+            const codec::LoneCount block = codec::countStrayByNeighbours(d, n, from, to, avx2);
+            lone.nonAscii += block.nonAscii;
+            lone.stray += block.stray;
+            from = to;
+            if (100 * lone.stray > (100 - MinUtf8Percent) * knownNonAscii) {
+                *ascii = false;
+                return false;
+            }
+            if (100 * lone.stray < (100 - MinUtf8Percent) * lone.nonAscii)
+                break; // reads like UTF-8 so far: counted in full below
+        }
+    }
     codec::Utf8Count seen;
     qint64 nonAscii = -1; // of all the bytes, once counted
     for (qsizetype from = 0; from < n;) {
@@ -97,12 +116,13 @@ bool bytesReadAsUtf8(const char* d, qsizetype n, qint64 knownNonAscii, bool* asc
 }
 
 // knownNonAscii: the bytes of 0x80 and above from start on, or -1 when they are not counted.
-CodePage pageOf(const char* d, qsizetype start, qsizetype n, bool bom, qint64 knownNonAscii)
+CodePage pageOf(const char* d, qsizetype start, qsizetype n, bool bom, qint64 knownNonAscii,
+                CutPath path)
 {
     if (bom)
         return CodePage::Utf8;
     bool ascii = false;
-    if (bytesReadAsUtf8(d + start, n - start, knownNonAscii, &ascii))
+    if (bytesReadAsUtf8(d + start, n - start, knownNonAscii, path == CutPath::Avx2, &ascii))
         return CodePage::Utf8;
     if (ascii)
         return CodePage::Windows1252;
@@ -174,7 +194,7 @@ ReadTable cutTable(const QByteArray& held, qsizetype start, qint64 fileSize, Tab
         return {tooManyCells(fileSize), nullptr};
     // After the cut, which counts what the page's finding needs on the way.
     if (findPage)
-        form.page = pageOf(d, start, n, form.bom, nonAscii);
+        form.page = pageOf(d, start, n, form.bom, nonAscii, path);
     table->bytes = held;
     table->form = form;
     return {{}, std::move(table)};

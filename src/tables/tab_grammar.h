@@ -603,11 +603,24 @@ ExpectedShape expectedShape(const char* d, qsizetype n)
         qint64 separators = 0, lfs = 0;
         qsizetype i = from;
 #ifdef __SSE2__
+        // Summed in the lanes, without a bit count: baseline x86-64 has no instruction for it.
+        __m128i separatorLanes = _mm_setzero_si128(), lfLanes = separatorLanes;
+        const __m128i one = _mm_set1_epi8(1);
         for (; i + 16 <= from + sample; i += 16) {
-            const cut::Sse2Marks marks = cut::sse2Marks(d + i);
-            separators += __builtin_popcount(marks.separators);
-            lfs += __builtin_popcount(marks.lfs);
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            const __m128i lf = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
+            const __m128i separator = _mm_or_si128(lf, _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+            separatorLanes = _mm_add_epi64(
+                separatorLanes, _mm_sad_epu8(_mm_and_si128(separator, one), _mm_setzero_si128()));
+            lfLanes =
+                _mm_add_epi64(lfLanes, _mm_sad_epu8(_mm_and_si128(lf, one), _mm_setzero_si128()));
         }
+        const auto sum = [](__m128i lanes) {
+            return qint64(_mm_cvtsi128_si64(lanes)) +
+                   qint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes, lanes)));
+        };
+        separators += sum(separatorLanes);
+        lfs += sum(lfLanes);
 #endif
         for (; i < from + sample; ++i) {
             separators += (d[i] == '\t') | (d[i] == '\n');

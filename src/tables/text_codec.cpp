@@ -12,6 +12,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+// AVX2 only in the function that tests for it first.
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace gildrake::codec
 {
@@ -377,6 +381,83 @@ Utf8Count countUtf8(const char* data, qsizetype size)
         }
         countAt(p + i, size - i, count);
         ++i;
+    }
+    return count;
+}
+
+namespace
+{
+
+bool isLead(unsigned char b)
+{
+    return b >= 0xC0;
+}
+
+bool isContinuation(unsigned char b)
+{
+    return b >= 0x80 && b < 0xC0;
+}
+
+// Whether the byte at i is stray by its neighbours (see countStrayByNeighbours()).
+bool strayByNeighbours(const unsigned char* p, qsizetype size, qsizetype i)
+{
+    if (isLead(p[i]))
+        return i + 1 < size && !isContinuation(p[i + 1]);
+    return isContinuation(p[i]) && i > 0 && p[i - 1] < 0x80;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// 32 bytes at a time, each beside the byte after it and the byte before it.
+__attribute__((target("avx2,popcnt"))) LoneCount
+countStrayAvx2(const unsigned char* p, qsizetype size, qsizetype from, qsizetype to)
+{
+    LoneCount count;
+    qsizetype i = from;
+    for (; i < to && i == 0; ++i) {
+        count.nonAscii += p[i] >= 0x80;
+        count.stray += p[i] >= 0x80 && strayByNeighbours(p, size, i);
+    }
+    for (; i + 32 <= to && i + 33 <= size; i += 32) {
+        const auto* at = reinterpret_cast<const __m256i*>(p + i);
+        const __m256i v = _mm256_loadu_si256(at);
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1));
+        const quint32 high = quint32(_mm256_movemask_epi8(v));
+        const quint32 lead = high & quint32(_mm256_movemask_epi8(_mm256_add_epi8(v, v)));
+        const quint32 highNext = quint32(_mm256_movemask_epi8(next));
+        const quint32 continuationNext =
+            highNext & ~quint32(_mm256_movemask_epi8(_mm256_add_epi8(next, next)));
+        const quint32 highBefore = quint32(_mm256_movemask_epi8(before));
+        count.nonAscii += __builtin_popcount(high);
+        count.stray +=
+            __builtin_popcount((lead & ~continuationNext) | (high & ~lead & ~highBefore));
+    }
+    for (; i < to; ++i) {
+        count.nonAscii += p[i] >= 0x80;
+        count.stray += p[i] >= 0x80 && strayByNeighbours(p, size, i);
+    }
+    return count;
+}
+#endif
+
+} // namespace
+
+LoneCount countStrayByNeighbours(const char* data, qsizetype size, qsizetype from, qsizetype to,
+                                 bool avx2)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool hasAvx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    }();
+    if (avx2 && hasAvx2)
+        return countStrayAvx2(p, size, from, to);
+#endif
+    LoneCount count;
+    for (qsizetype i = from; i < to; ++i) {
+        count.nonAscii += p[i] >= 0x80;
+        count.stray += p[i] >= 0x80 && strayByNeighbours(p, size, i);
     }
     return count;
 }

@@ -28,6 +28,18 @@ struct Utf8Count {
 Utf8Count countUtf8(const char* data, qsizetype size);
 // The bytes from 0x80 up alone, at several times the speed.
 qint64 countNonAscii(const char* data, qsizetype size);
+// Of the bytes from 0x80 up in [from, to) of data, those that no well-formed UTF-8 can hold,
+// told by their neighbours alone: a lead byte (0xC0 and above) not followed by a continuation
+// byte (0x80 to 0xBF), a continuation byte after an ASCII one. The byte before `from` is
+// looked at, the one at `to` too. At most all the stray bytes that countUtf8() finds; text in
+// a single-byte page has almost every one of its non-ASCII bytes counted. With AVX2 when
+// `avx2` and the processor has it.
+struct LoneCount {
+    qint64 nonAscii = 0;
+    qint64 stray = 0;
+};
+LoneCount countStrayByNeighbours(const char* data, qsizetype size, qsizetype from, qsizetype to,
+                                 bool avx2);
 
 // Every byte string decodes and encodes back unchanged in every page: a byte a single-byte
 // page leaves without a character reads as the character of the same number (U+0081 for 0x81

@@ -3,6 +3,7 @@
 #include "tables/code_page.h"
 #include "tables/code_page_detection.h"
 #include "tables/grid.h"
+#include "tables/tab_file_reader.h"
 #include "tables/tab_file_writer.h"
 #include "tables/text_codec.h"
 
@@ -234,6 +235,46 @@ private slots:
         QCOMPARE(back.codePage(), g.codePage());
     }
 
+    // Stray bytes told by their neighbours settle a table in a single-byte page before its
+    // sequences are counted; they are never more than there are. Each table here lies at the
+    // share's line, one way or the other, whichever block its bytes fall in and whichever way
+    // the reader goes.
+    void utf8ShareAtTheLineOnEveryCutPath_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("utf8");
+        const QByteArray valid = "caf\xC3\xA9";
+        QTest::newRow("leads before ASCII (90 %)")
+            << artifactTable(repeated(valid, 90) + repeated("caf\xE9", 20)) << true;
+        QTest::newRow("leads before ASCII (89 %)")
+            << artifactTable(repeated(valid, 89) + repeated("caf\xE9", 22)) << false;
+        QTest::newRow("continuations after ASCII (90 %)")
+            << artifactTable(repeated(valid, 90) + repeated("a\xA9", 20)) << true;
+        QTest::newRow("continuations after ASCII (89 %)")
+            << artifactTable(repeated(valid, 89) + repeated("a\xA9", 22)) << false;
+        QTest::newRow("stray bytes against sequences (90 %)")
+            << artifactTable(repeated(valid, 70) + repeated("\xC3\xA9\xE9", 10) +
+                             repeated("\xA9\xC3\xA9", 10))
+            << true;
+        QTest::newRow("stray bytes within runs, not seen by the cut (89 %)")
+            << artifactTable(repeated(valid, 89) + repeated("\xE9\xE9", 11)) << false;
+    }
+    void utf8ShareAtTheLineOnEveryCutPath()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, utf8);
+        for (int shift = 0; shift <= 65; ++shift) {
+            const QByteArray moved = QByteArray(shift, 'x') + bytes;
+            for (CutPath path : {CutPath::Plain, CutPath::Sse2, CutPath::Avx2}) {
+                if (!cutPathAvailable(path))
+                    continue;
+                const ReadTable read = readTable(moved, std::nullopt, path);
+                QVERIFY(read.result.ok());
+                QCOMPARE(read.table->form.page == CodePage::Utf8, utf8);
+            }
+        }
+    }
+
     // The count of sequences and stray bytes, sixteen bytes at a time, agrees with one made a
     // code point at a time, wherever its blocks end and however dense the sequences.
     void utf8CountAgreesWithCodePoints_data()
@@ -310,6 +351,30 @@ private slots:
         QCOMPARE(count.inSequences, expected.inSequences);
         QCOMPARE(count.nonAscii, expected.nonAscii);
         QCOMPARE(codec::countNonAscii(bytes.constData(), n), expected.nonAscii);
+    }
+
+    // Stray bytes told by their neighbours, 32 at a time or one at a time over any stretch:
+    // the same count, never above the stray bytes that the sequences leave.
+    void strayByNeighboursNeverOvercounts_data() { utf8CountAgreesWithCodePoints_data(); }
+    void strayByNeighboursNeverOvercounts()
+    {
+        QFETCH(QByteArray, bytes);
+        const char* d = bytes.constData();
+        const qsizetype n = bytes.size();
+        const codec::Utf8Count count = codec::countUtf8(d, n);
+        const codec::LoneCount whole = codec::countStrayByNeighbours(d, n, 0, n, false);
+        QCOMPARE(whole.nonAscii, count.nonAscii);
+        QVERIFY(whole.stray <= count.nonAscii - count.inSequences);
+        for (qsizetype from : {qsizetype(0), qsizetype(1), n / 3, n - 1}) {
+            for (qsizetype to : {from, from + 1, from + 33, (from + n) / 2 + 5, n}) {
+                if (from < 0 || to > n || from > to)
+                    continue;
+                const codec::LoneCount plain = codec::countStrayByNeighbours(d, n, from, to, false);
+                const codec::LoneCount wide = codec::countStrayByNeighbours(d, n, from, to, true);
+                QCOMPARE(wide.nonAscii, plain.nonAscii);
+                QCOMPARE(wide.stray, plain.stray);
+            }
+        }
     }
 
     // Our editions' tables, capitals included, read in their own page: no word of theirs

@@ -82,6 +82,72 @@ const Language Languages[] = {
       "Collar Lunar de Ébano", "Capa Sombría", "Arco del Viento Norteño", "Armadura del Dragón"}},
 };
 
+// Not among the editions above, whose tests keep their rows: a Cyrillic language beside
+// Russian that the detector models on its own.
+const Language Bulgarian = {"Bulgarian",
+                            CodePage::Windows1251,
+                            {"Меч на Зората", "Шлем на Огъня", "Пръстен на Силата", "Щит на Ловеца",
+                             "Жезъл на Пламъка", "Ботуши на Бързината", "Огърлица на Луната",
+                             "Наметало на Сенките", "Лък на Вятъра", "Броня на Дракона"}};
+
+// A whole edition in one language: its names and the short descriptions of its artifacts.
+struct Translation {
+    const Language* language;
+    const char* descriptions[4];
+};
+
+const Translation Translations[] = {
+    {&Languages[9],
+     {"Forgée à l'aube, elle luit faiblement près des falaises.",
+      "Son porteur résiste au froid et à la fatigue.",
+      "Œuvre d'un maître forgeron disparu depuis des siècles.",
+      "Réservé aux héros dont la loyauté est éprouvée."}},
+    {&Languages[12],
+     {"Forjada al amanecer, brilla débilmente junto a los acantilados.",
+      "Su portador resiste el frío y el cansancio.",
+      "Obra de un herrero cuyo nombre se perdió hace siglos.",
+      "Reservado a los héroes de corazón leal y valentía probada."}},
+    {&Languages[10],
+     {"Im Morgengrauen geschmiedet, glüht sie schwach an den Klippen.",
+      "Ihr Träger widersteht Kälte und Müdigkeit.",
+      "Das Werk eines längst vergessenen Schmieds aus dem Süden.",
+      "Nur für Helden, deren Treue geprüft wurde; größer als jede Rüstung."}},
+    {&Languages[0],
+     {"Wykuty o świcie, lśni słabo przy urwiskach.", "Jego właściciel znosi zimno i zmęczenie.",
+      "Dzieło kowala, którego imię zaginęło przed wiekami.",
+      "Tylko dla bohaterów o wiernym sercu i odwadze."}},
+    {&Languages[1],
+     {"Ukován za úsvitu, slabě září u útesů.", "Jeho nositel odolává chladu a únavě.",
+      "Dílo kováře, jehož jméno se ztratilo před staletími.",
+      "Jen pro hrdiny, jejichž věrnost byla prověřena."}},
+    {&Languages[2],
+     {"Hajnalban kovácsolták, halványan dereng a sziklák mellett.",
+      "Viselője ellenáll a hidegnek és a fáradtságnak.",
+      "Egy régen elfeledett kovács műve a déli hegyekből.",
+      "Csak hűséges szívű hősöknek, akiknek bátorsága próbát állt."}},
+    {&Languages[3],
+     {"Выкован на рассвете, слабо светится у скал.", "Его владелец не боится холода и усталости.",
+      "Работа кузнеца, чьё имя забыто много веков назад.", "Только для героев с верным сердцем."}},
+    {&Bulgarian,
+     {"Изкован на зазоряване, свети слабо край скалите.", "Носителят му издържа на студ и умора.",
+      "Дело на ковач, чието име е забравено преди векове.",
+      "Само за герои с вярно сърце и доказана храброст."}},
+    {&Languages[5],
+     {"Σφυρηλατήθηκε την αυγή και λάμπει αμυδρά κοντά στους γκρεμούς.",
+      "Ο κάτοχός του αντέχει στο κρύο και στην κούραση.",
+      "Έργο ενός σιδερά που το όνομά του χάθηκε πριν από αιώνες.",
+      "Μόνο για ήρωες με πιστή καρδιά και αποδεδειγμένο θάρρος."}},
+    {&Languages[6],
+     {"Şafakta dövülmüş, kayalıkların yanında hafifçe parlar.",
+      "Taşıyıcısı soğuğa ve yorgunluğa dayanır.",
+      "Adı yüzyıllar önce unutulmuş bir demircinin eseri.",
+      "Yalnızca sadık yürekli ve cesareti kanıtlanmış kahramanlar için."}},
+    {&Languages[7],
+     {"Nukaltas auštant, silpnai šviečia prie uolų.", "Jo nešėjas atsparus šalčiui ir nuovargiui.",
+      "Kalvio, kurio vardas pamirštas prieš šimtmečius, darbas.",
+      "Tik didvyriams, kurių ištikimybė išbandyta."}},
+};
+
 const char* const AsciiNames[] = {"Sword of Dawn",   "Shield of Night", "Ring of Ages",
                                   "Boots of Haste",  "Cloak of Mist",   "Helm of Iron",
                                   "Staff of Storms", "Amulet of Tides", "Bow of Thorns",
@@ -103,6 +169,31 @@ QByteArray editionTable(CodePage page, const QStringList& names)
     }
     for (int i = 0; i < 4; ++i)
         row(QString::fromLatin1(AsciiNames[ascii++ % std::size(AsciiNames)]), 300 + i);
+    return out;
+}
+
+// A translated table of `rows` artifacts: names and descriptions in the language, its slots
+// and classes in ASCII. One row is a single name, nothing else beyond ASCII; `sameName`, every
+// row that name alone.
+QByteArray translatedTable(const Translation& t, int rows, bool sameName = false)
+{
+    QByteArray out = "Artifacts\r\nName\tGold\tRing\tHead\tNeck\tClass\tDescription\r\n";
+    for (int r = 0; r < rows; ++r) {
+        QString name = QString::fromUtf8(t.language->words[sameName ? 3 : (r * 7) % 10]);
+        if (r >= 10 && !sameName)
+            name += u' ' + QString::number(r / 10 + 1);
+        const QString description = rows > 1 && !sameName
+                                        ? QString::fromUtf8(t.descriptions[(r * 3 + r / 10) % 4])
+                                        : QString();
+        if (!codec::append(t.language->page, name, out) ||
+            !codec::append(t.language->page, QStringLiteral("\t") + QString::number(500 + 25 * r),
+                           out) ||
+            !codec::append(t.language->page,
+                           QStringLiteral("\tx\t\t\tT\t") + description + QStringLiteral("\r\n"),
+                           out))
+            qFatal("%s cannot hold a text of %s", qPrintable(codePageName(t.language->page)),
+                   t.language->name);
+    }
     return out;
 }
 
@@ -139,6 +230,57 @@ private slots:
         QEXPECT_FAIL("Hungarian, 3", "read as Windows-1252", Continue);
         QEXPECT_FAIL("Lithuanian, 1", "read as Windows-1254", Continue);
         QEXPECT_FAIL("Lithuanian, 3", "read as Windows-1254", Continue);
+        QCOMPARE(codePageName(g.codePage()), codePageName(page));
+    }
+
+    // Translated tables from a single name to thousands of rows: what the detector is fed of
+    // them finds the language's page.
+    void translations_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<CodePage>("page");
+        for (const Translation& t : Translations) {
+            for (int rows : {1, 3, 10, 100, 1000, 4000})
+                QTest::addRow("%s, %d", t.language->name, rows)
+                    << translatedTable(t, rows) << t.language->page;
+            // A name repeated is read once, yet the rows it fills still count as many fields.
+            for (int rows : {4, 1000})
+                QTest::addRow("%s, one name in %d rows", t.language->name, rows)
+                    << translatedTable(t, rows, true) << t.language->page;
+        }
+        // Descriptions long enough to fill the sample in two fields, with quotes and a dash that
+        // are no letters: the sample is full, not short, whatever its count of fields.
+        const QString story = QString::fromUtf8(
+            "Выкован на рассвете мастером северных гор, этот клинок «Бастион» слабо светится у "
+            "скал и хранит владельца от холода, усталости и страха — так говорят старые кузнецы, "
+            "что помнят три зимы осады и долгую дорогу через перевал к морю");
+        for (bool cyrillicNames : {false, true}) {
+            QByteArray bytes = "Name\tGold\tDescription\r\n";
+            for (int r = 0; r < 20; ++r) {
+                const QString name = cyrillicNames ? QString::fromUtf8(Languages[3].words[r % 10])
+                                                   : QString::fromLatin1(AsciiNames[r % 12]);
+                QVERIFY(codec::append(CodePage::Windows1251,
+                                      name + u'\t' + QString::number(100 * r) + u'\t' + story +
+                                          QStringLiteral("\r\n"),
+                                      bytes));
+            }
+            QTest::addRow("Russian descriptions of %lld bytes, %s names", qlonglong(story.size()),
+                          cyrillicNames ? "Russian" : "English")
+                << bytes << CodePage::Windows1251;
+        }
+    }
+    void translations()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(CodePage, page);
+        Grid g;
+        QVERIFY(g.loadBytes(bytes).ok());
+        // As in the editions above, one name alone can read as another page; so does a French
+        // name of letters that Windows-1250 shares, repeated.
+        QEXPECT_FAIL("Hungarian, 1", "read as Windows-1257", Continue);
+        QEXPECT_FAIL("Lithuanian, 1", "read as Windows-1254", Continue);
+        QEXPECT_FAIL("French, one name in 4 rows", "read as Windows-1250", Continue);
+        QEXPECT_FAIL("French, one name in 1000 rows", "read as Windows-1250", Continue);
         QCOMPARE(codePageName(g.codePage()), codePageName(page));
     }
 
