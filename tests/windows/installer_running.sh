@@ -57,6 +57,20 @@ same_screen() { # screenshot-name
     import -window root "$WORK/now.png" &&
         [ "$(compare -metric AE "$OUT/$1.png" "$WORK/now.png" null: 2>&1)" = 0 ]
 }
+# The screen unchanged for a second: a page that has come and stays. On a loaded host the
+# last file is on disk well before the progress page gives way to the finish page, and
+# keys sent then are lost on its disabled buttons.
+screen_still() {
+    local end=$(($(now) + WAIT * 1000))
+    import -window root "$WORK/still.png" || return 1
+    while (($(now) < end)); do
+        sleep 1
+        import -window root "$WORK/now.png" || return 1
+        [ "$(compare -metric AE "$WORK/still.png" "$WORK/now.png" null: 2>&1)" = 0 ] && return 0
+        mv "$WORK/now.png" "$WORK/still.png"
+    done
+    return 1
+}
 
 start_desktop "$WORK" || fail "no desktop"
 export WINEPREFIX="$WORK/wine" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
@@ -132,13 +146,15 @@ xdotool key Return # the folder
 sleep 1
 xdotool key Return # Installer
 until_true test -f "$INSTDIR/gildrake.exe" || fail "nothing installed"
-sleep 2
+# The desktop shortcut is the installation's last step.
+until_true test -f "$DESKTOP_LINK" || fail "no desktop shortcut, though ticked"
+screen_still || fail "the installer's pages never settled"
+wait_active "$WIZARD" || fail "the installer lost the focus at its end"
 shot installer_finish
 # The finish page offers to start Gildrake: not now.
 xdotool key space Return
 wait_gone "$WIZARD" || fail "the installer did not close"
 wait "$SETUP_PID"
-[ -f "$DESKTOP_LINK" ] || fail "no desktop shortcut, though ticked"
 
 # ---- the uninstaller --------------------------------------------------------------------
 STEP="silent uninstall while a copy runs"
@@ -163,9 +179,12 @@ stop_portable
 wait_active "$UNWIZARD" || fail "the uninstaller lost the focus"
 xdotool key Return # Réessayer: the confirmation
 sleep 1.5
+screen_still || fail "the uninstaller's confirmation never settled"
 xdotool key Return # Désinstaller
 until_true test ! -e "$INSTDIR/gildrake.exe" || fail "nothing uninstalled"
-sleep 2
+until_true test ! -e "$INSTDIR" || fail "left behind: $(find "$INSTDIR")"
+screen_still || fail "the uninstaller's pages never settled"
+wait_active "$UNWIZARD" || fail "the uninstaller lost the focus at its end"
 shot uninstaller_finish
 xdotool key Return # Fermer
 wait_gone "$UNWIZARD" || fail "the uninstaller did not close"
