@@ -4,6 +4,7 @@
 #include "editing/program_text_box.h"
 #include "grid_view.h"
 #include "panel_frame.h"
+#include "plain_label.h"
 #include "tables/code_page.h"
 #include "tables/grid.h"
 #include "tables/text_codec.h"
@@ -209,6 +210,19 @@ void addClickWarmth(IdleWarmth& warmth, CommandButton* button)
     warmth.add([guarded] {
         if (guarded)
             guarded->rehearseClickLooks();
+    });
+}
+
+void addLabelInkWarmth(IdleWarmth& warmth, QWidget* window)
+{
+    const QPointer<QWidget> guarded(window);
+    warmth.add([guarded] {
+        if (!guarded)
+            return;
+        for (QLabel* label : guarded->findChildren<QLabel*>()) {
+            if (auto* plain = dynamic_cast<PlainLabel*>(label))
+                plain->inkRect();
+        }
     });
 }
 

@@ -52,6 +52,10 @@ void addHiddenPanelWarmth(IdleWarmth& warmth, QWidget* panel);
 // (CommandButton::rehearseClickLooks).
 void addClickWarmth(IdleWarmth& warmth, CommandButton* button);
 
+// Measures where the text of each PlainLabel in `window` has ink, so that the strip a press
+// or a text box losing the focus repaints over a label is skipped without laying it out.
+void addLabelInkWarmth(IdleWarmth& warmth, QWidget* window);
+
 // Paints `view` as a construction's rows will make it look (GridView::rehearseOverflow).
 void addOverflowWarmth(IdleWarmth& warmth, GridView* view);
 

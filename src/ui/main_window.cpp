@@ -3,6 +3,7 @@
 #include "history_menu.h"
 #include "modifications_window.h"
 #include "panel_frame.h"
+#include "plain_label.h"
 
 #include "accessible_interfaces.h"
 #include "client_layout.h"
@@ -71,7 +72,7 @@ QRect twipRect(int x, int y, int w, int h)
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry, bool bold)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     label->setObjectName(QLatin1StringView(name));
     label->setFont(uiFont(bold ? UiFont::Bold : UiFont::Regular));
     label->setGeometry(geometry);
@@ -543,6 +544,7 @@ bool MainWindow::event(QEvent* event)
         addProcessWarmth(m_warmth); // what the title window had no time for
         addHiddenPanelWarmth(m_warmth, m_parts.fraRESS);
         addClickWarmth(m_warmth, qobject_cast<CommandButton*>(m_parts.cmdConstruct));
+        addLabelInkWarmth(m_warmth, this);
         addOverflowWarmth(m_warmth, m_sprCreat);
         addOverflowWarmth(m_warmth, m_sprValeurs);
         m_warmth.start();
