@@ -2,6 +2,7 @@
 
 #include "accessible_interfaces.h"
 #include "grid_model.h"
+#include "pictured_scroll_bar.h"
 #include "tables/grid.h"
 
 #include <QAccessible>
@@ -180,6 +181,7 @@ GridView::GridView(Grid& grid, const QStringList& captions, const QList<double>&
     setWordWrap(false);
     setCornerButtonEnabled(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBar(new PicturedScrollBar(Qt::Vertical, this));
     setHorizontalHeader(new CaptionHeader(Qt::Horizontal, this));
 
     // One fixed height for every row: measuring 30,000 rows for their contents costs
@@ -416,6 +418,14 @@ void GridView::rehearseOverflow()
     QPixmap canvas(size() * ratio);
     canvas.setDevicePixelRatio(ratio);
     render(&canvas);
+    // The bar as a long table leaves it, the slider at the top at its least length.
+    if (auto* bar = dynamic_cast<PicturedScrollBar*>(verticalScrollBar())) {
+        const QSignalBlocker quiet(bar);
+        const int maximum = bar->maximum();
+        bar->setMaximum(bar->minimum() + 1000 * std::max(bar->pageStep(), 1));
+        bar->pictureLook();
+        bar->setMaximum(maximum);
+    }
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
