@@ -414,6 +414,10 @@ void GridView::rehearseOverflow()
         verticalScrollBar()->isVisibleTo(this))
         return;
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A view in a hidden panel lays its bar and viewport out only when asked.
+    const bool hidden = !isVisible();
+    if (hidden)
+        relayOut();
     const qreal ratio = devicePixelRatioF();
     QPixmap canvas(size() * ratio);
     canvas.setDevicePixelRatio(ratio);
@@ -427,6 +431,14 @@ void GridView::rehearseOverflow()
         bar->setMaximum(maximum);
     }
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    if (hidden)
+        relayOut();
+}
+
+void GridView::relayOut()
+{
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &request);
 }
 
 void GridView::keyReleaseEvent(QKeyEvent* event)

@@ -69,6 +69,8 @@ private:
     void announce(const QModelIndex& index, QAccessibleEvent& event);
     void followActiveRow();
     void fitColumns();
+    // Lays out the bar and the viewport now, as a shown view does at once.
+    void relayOut();
     void fitRowHeight();
 
     GridModel* m_model;

@@ -3,6 +3,7 @@
 #include "tables/trait_layout.h"
 #include "ui/grid_model.h"
 #include "ui/grid_view.h"
+#include "ui/pictured_scroll_bar.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
@@ -353,28 +354,50 @@ void GridViewTest::headerMeasuresAgainForANewFont()
 }
 
 // The idle rehearsal shows the scroll bar and fits the columns beside it off the screen; the
-// view must look and measure as before, whether its rows fit or already overflow it.
+// view must look and measure as before, whether its rows fit or already overflow it, shown
+// or in a hidden panel; rows that fit leave the picture of a long table's bar, which the
+// refill then lays.
 void GridViewTest::overflowRehearsalLeavesTheView_data()
 {
     QTest::addColumn<int>("rows");
-    QTest::newRow("rows that fit") << 6;
-    QTest::newRow("rows that overflow") << 40;
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("rows that fit") << 6 << false;
+    QTest::newRow("rows that overflow") << 40 << false;
+    QTest::newRow("rows that fit, hidden") << 6 << true;
+    QTest::newRow("rows that overflow, hidden") << 40 << true;
 }
 
 void GridViewTest::overflowRehearsalLeavesTheView()
 {
     QFETCH(int, rows);
+    QFETCH(bool, hidden);
     fill(rows);
+    if (hidden) { // the window shown again looks as it will after the rehearsal
+        m_view->hide();
+        m_view->show();
+    }
     QTest::qWait(20);
     const QImage before = m_view->grab().toImage();
     const int firstColumn = m_view->columnWidth(0);
     const bool scrollBar = m_view->verticalScrollBar()->isVisible();
 
+    if (hidden)
+        m_view->hide();
     m_view->rehearseOverflow();
+    if (hidden)
+        m_view->show();
     QTest::qWait(20);
     QCOMPARE(m_view->verticalScrollBar()->isVisible(), scrollBar);
     QCOMPARE(m_view->columnWidth(0), firstColumn);
     QCOMPARE(m_view->grab().toImage(), before);
+
+    if (scrollBar)
+        return;
+    fill(400);
+    QTest::qWait(20);
+    m_view->grab();
+    const auto* bar = dynamic_cast<const PicturedScrollBar*>(m_view->verticalScrollBar());
+    QVERIFY(bar && bar->lookPictured());
 }
 
 void GridViewTest::columnsKeepTheirProportions()
