@@ -67,21 +67,31 @@ inside_area() { # window: its frame lies inside the work area
     ((fx >= ax && fy >= ay && fx + fw <= ax + aw && fy + fh <= ay + ah))
 }
 
+# Marks the bar as a panel and tells whether the window manager has left its strip free. The
+# mark is set again while the answer is no: on a loaded host the bar's window can be found
+# before the window manager has taken it.
+reserve_bar() { # screen-width screen-height
+    local w
+    for w in $(xdotool search --onlyvisible --name '^barre$' 2>/dev/null); do
+        xprop -id "$w" -f _NET_WM_STRUT_PARTIAL 32c \
+            -set _NET_WM_STRUT_PARTIAL "0,0,0,$BAR,0,0,0,0,0,0,0,$(($1 - 1))" 2>/dev/null
+    done
+    xprop -root _NET_WORKAREA | grep -q "= 0, 0, $1, $(($2 - BAR)),"
+}
+
 run_case() { # name scale screen designed-fits(1/0)
     CASE=$1
-    local scale=$2 screen=$3 fits=$4 width height bar main w h expected_w
+    local scale=$2 screen=$3 fits=$4 width height main w h expected_w
     echo "== $CASE"
     start_desktop "$WORK" "${screen}x24" || fail "no desktop"
     width=${screen%x*} height=${screen#*x}
     # A task bar: a window that reserves the screen's foot, as panels do.
     xmessage -geometry "${width}x${BAR}+0+$((height - BAR))" -name barre "barre" >/dev/null 2>&1 &
     BAR_PID=$!
-    until_true xdotool search --name '^barre$' >/dev/null || fail "the bar never appeared"
-    bar=$(xdotool search --name '^barre$' | head -n1)
-    xprop -id "$bar" -f _NET_WM_STRUT_PARTIAL 32c \
-        -set _NET_WM_STRUT_PARTIAL "0,0,0,$BAR,0,0,0,0,0,0,0,$((width - 1))"
-    until_true sh -c "xprop -root _NET_WORKAREA | grep -q '= 0, 0, $width, $((height - BAR)),'" ||
-        fail "the window manager never reserved the bar: $(xprop -root _NET_WORKAREA)"
+    until_true xdotool search --onlyvisible --name '^barre$' >/dev/null ||
+        fail "the bar never appeared"
+    until_true reserve_bar "$width" "$height" ||
+        fail "the window manager never reserved the bar: $(xprop -root _NET_WORKAREA); bar windows: $(xdotool search --name '^barre$' | tr '\n' ' '), visible: $(xdotool search --onlyvisible --name '^barre$' | tr '\n' ' '), xmessage $(kill -0 "$BAR_PID" 2>/dev/null && echo runs || echo ended)"
 
     (
         cd "$WORK" || exit 1
