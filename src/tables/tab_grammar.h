@@ -170,23 +170,52 @@ private:
     {
         const char* p = data;
         const char* end = data + size;
-        quint64 carry = m_previousCr ? 1 : 0; // a CR that ended the block before
         // Kept in registers through the loop, where the sink's stores cannot reach them.
         qint64 fieldStart = m_fieldStart;
         bool endedRow = m_lastEventEndedRow;
         qint64 nonAscii = m_nonAscii;
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i tabs = _mm256_set1_epi8('\t');
+        const __m256i lfs = _mm256_set1_epi8('\n');
+        const __m256i crs = _mm256_set1_epi8('\r');
+        // The CRs of the 32 bytes before, of which the last alone is read: a CR that ended the
+        // piece before stands there.
+        __m256i crsBefore = m_previousCr ? _mm256_set1_epi8(-1) : zero;
+        // The bytes of 0x80 and above, counted in byte lanes and summed before a lane can
+        // overflow: two a block.
+        __m256i high = zero, highSums = zero;
+        int blocksInHigh = 0;
         for (; end - p >= 64; p += 64) {
-            const cut::Avx2Marks lo = cut::avx2Marks(p);
-            const cut::Avx2Marks hi = cut::avx2Marks(p + 32);
-            const quint64 tab = lo.tabs | quint64(hi.tabs) << 32;
-            const quint64 cr = lo.crs | quint64(hi.crs) << 32;
-            const quint64 rowEnd = (lo.lfs | quint64(hi.lfs) << 32) & (cr << 1 | carry);
-            carry = cr >> 63;
+            const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+            // Each byte's CR moved onto the byte after it: an LF there ends a row.
+            const __m256i crLo = _mm256_cmpeq_epi8(lo, crs);
+            const __m256i crHi = _mm256_cmpeq_epi8(hi, crs);
+            const __m256i afterCrLo =
+                _mm256_alignr_epi8(crLo, _mm256_permute2x128_si256(crsBefore, crLo, 0x21), 15);
+            const __m256i afterCrHi =
+                _mm256_alignr_epi8(crHi, _mm256_permute2x128_si256(crLo, crHi, 0x21), 15);
+            crsBefore = crHi;
+            const __m256i endLo = _mm256_and_si256(_mm256_cmpeq_epi8(lo, lfs), afterCrLo);
+            const __m256i endHi = _mm256_and_si256(_mm256_cmpeq_epi8(hi, lfs), afterCrHi);
             // The page is found from these bytes later: counted here, they are read once.
-            nonAscii += __builtin_popcountll(lo.high | quint64(hi.high) << 32);
-            const quint64 mask = tab | rowEnd;
+            high = _mm256_sub_epi8(high, _mm256_cmpgt_epi8(zero, lo));
+            high = _mm256_sub_epi8(high, _mm256_cmpgt_epi8(zero, hi));
+            if (++blocksInHigh == 127) {
+                highSums = _mm256_add_epi64(highSums, _mm256_sad_epu8(high, zero));
+                high = zero;
+                blocksInHigh = 0;
+            }
+            const quint64 mask =
+                quint64(unsigned(
+                    _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(lo, tabs), endLo)))) |
+                quint64(unsigned(
+                    _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(hi, tabs), endHi))))
+                    << 32;
             if (!mask)
                 continue;
+            const quint64 rowEnd = quint64(unsigned(_mm256_movemask_epi8(endLo))) |
+                                   quint64(unsigned(_mm256_movemask_epi8(endHi))) << 32;
             const qint64 at = pos + (p - data);
             if (!m_sink.separators(fieldStart, at, mask, rowEnd)) {
                 m_stopped = true;
@@ -196,6 +225,11 @@ private:
             fieldStart = at + last + 1;
             endedRow = (rowEnd >> last) & 1;
         }
+        highSums = _mm256_add_epi64(highSums, _mm256_sad_epu8(high, zero));
+        const __m128i sums =
+            _mm_add_epi64(_mm256_castsi256_si128(highSums), _mm256_extracti128_si256(highSums, 1));
+        nonAscii += qint64(_mm_cvtsi128_si64(sums)) +
+                    qint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
         m_fieldStart = fieldStart;
         m_lastEventEndedRow = endedRow;
         m_nonAscii = nonAscii;
