@@ -29,7 +29,8 @@ namespace cut
 struct Sse2Marks {
     unsigned separators = 0; // tab or LF
     unsigned lfs = 0;
-    unsigned high = 0; // 0x80 and above
+    unsigned high = 0;          // 0x80 and above
+    unsigned continuations = 0; // 0x80 to 0xBF
 };
 struct Avx2Marks {
     unsigned separators = 0;
@@ -47,7 +48,8 @@ inline Sse2Marks sse2Marks(const char* p)
     const __m128i lf = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
     const __m128i tab = _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'));
     return {unsigned(_mm_movemask_epi8(_mm_or_si128(tab, lf))), unsigned(_mm_movemask_epi8(lf)),
-            unsigned(_mm_movemask_epi8(v))};
+            unsigned(_mm_movemask_epi8(v)),
+            unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(char(0xC0)))))};
 }
 #endif
 

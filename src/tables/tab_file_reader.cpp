@@ -30,6 +30,7 @@ using grammar::cutInMemory;
 using grammar::Cutter;
 using grammar::expectedShape;
 using grammar::ExpectedShape;
+using grammar::HighBytes;
 
 bool startsWithBom(const char* d, qsizetype n)
 {
@@ -63,11 +64,23 @@ namespace
 // readsAsUtf8() of the bytes, counted a block at a time. Once a stray byte is seen, the count
 // of all the non-ASCII bytes tells when the rest, even all inside sequences, could no longer
 // make the share: a table in a single-byte page is known from its first stretch.
-bool bytesReadAsUtf8(const char* d, qsizetype n, qint64 knownNonAscii, bool avx2, bool* ascii)
+bool bytesReadAsUtf8(const char* d, qsizetype n, HighBytes known, bool avx2, bool* ascii)
 {
+    const qint64 knownNonAscii = known.all;
     if (knownNonAscii == 0) {
         *ascii = true;
         return false;
+    }
+    // A sequence is one lead byte and one to three continuations: when even every lead and
+    // continuation inside one could not make the share, the order of the bytes cannot either.
+    // Most accented letters of the single-byte pages are leads, so such a table is known here.
+    if (knownNonAscii > 0 && known.continuations >= 0) {
+        const qint64 inSequencesAtMost =
+            std::min(2 * known.continuations, 4 * (knownNonAscii - known.continuations));
+        if (100 * inSequencesAtMost < MinUtf8Percent * knownNonAscii) {
+            *ascii = false;
+            return false;
+        }
     }
     // Small blocks when the total is known: the first stray byte then decides at once.
     const qsizetype Block = knownNonAscii > 0 ? 4 * 1024 : 64 * 1024;
@@ -115,14 +128,14 @@ bool bytesReadAsUtf8(const char* d, qsizetype n, qint64 knownNonAscii, bool avx2
     return readsAsUtf8(seen);
 }
 
-// knownNonAscii: the bytes of 0x80 and above from start on, or -1 when they are not counted.
-CodePage pageOf(const char* d, qsizetype start, qsizetype n, bool bom, qint64 knownNonAscii,
+// known: the bytes of 0x80 and above from start on, as far as they were counted.
+CodePage pageOf(const char* d, qsizetype start, qsizetype n, bool bom, HighBytes known,
                 CutPath path)
 {
     if (bom)
         return CodePage::Utf8;
     bool ascii = false;
-    if (bytesReadAsUtf8(d + start, n - start, knownNonAscii, path == CutPath::Avx2, &ascii))
+    if (bytesReadAsUtf8(d + start, n - start, known, path == CutPath::Avx2, &ascii))
         return CodePage::Utf8;
     if (ascii)
         return CodePage::Windows1252;
@@ -188,13 +201,13 @@ ReadTable cutTable(const QByteArray& held, qsizetype start, qint64 fileSize, Tab
     auto table = std::make_shared<ParsedTable>();
     const ExpectedShape expected = expectedShape(d + start, n - start);
     Collector collector(fileSize, n, expected.fields, expected.rows, start, form.crlf ? 2 : 1);
-    qint64 nonAscii = -1;
-    if (!cutInMemory(d, start, n, form.crlf, path, collector, &form.finalLineEnd, &nonAscii) ||
+    HighBytes high;
+    if (!cutInMemory(d, start, n, form.crlf, path, collector, &form.finalLineEnd, &high) ||
         collector.tooLarge() || !collector.finish(*table))
         return {tooManyCells(fileSize), nullptr};
     // After the cut, which counts what the page's finding needs on the way.
     if (findPage)
-        form.page = pageOf(d, start, n, form.bom, nonAscii, path);
+        form.page = pageOf(d, start, n, form.bom, high, path);
     table->bytes = held;
     table->form = form;
     return {{}, std::move(table)};

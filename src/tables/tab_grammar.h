@@ -27,6 +27,23 @@ bool isSeparator(char c)
     return c == '\t' || c == '\n';
 }
 
+// The bytes of 0x80 and above a cut counted, and those of them below 0xC0 (the continuation
+// bytes of UTF-8); -1 when it could not count them.
+struct HighBytes {
+    qint64 all = -1;
+    qint64 continuations = -1;
+};
+
+#ifdef GILDRAKE_AVX2
+// The four 64-bit lanes added up.
+GILDRAKE_AVX2_FUNCTION inline qint64 laneSum(__m256i lanes)
+{
+    const __m128i sum =
+        _mm_add_epi64(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+    return qint64(_mm_cvtsi128_si64(sum)) + qint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum)));
+}
+#endif
+
 // The one grammar of a tab file, fed in pieces so that a file can also be counted as it
 // streams by. It tells the sink where each field ends and each row ends; a sink that returns
 // false stops it.
@@ -98,11 +115,11 @@ public:
     {
         return m_stopped;
     }
-    // The bytes of 0x80 and above fed so far in CR LF mode, where each is read once; -1 in LF
-    // mode, whose cut passes over most bytes unseen.
-    qint64 nonAscii() const
+    // The bytes of 0x80 and above fed so far in CR LF mode, where each is read once; unknown
+    // in LF mode, whose cut passes over most bytes unseen.
+    HighBytes highBytes() const
     {
-        return m_crlf ? m_nonAscii : -1;
+        return m_crlf ? HighBytes{m_nonAscii, m_continuations} : HighBytes{};
     }
 
 private:
@@ -139,6 +156,7 @@ private:
     {
         for (const char* end = data + size; p < end; ++p) {
             m_nonAscii += static_cast<unsigned char>(*p) >= 0x80;
+            m_continuations += static_cast<unsigned char>(*p) - 0x80u < 0x40u;
             if ((*p == '\t' || *p == '\n') && !separator(data, p, pos))
                 return false;
         }
@@ -154,6 +172,7 @@ private:
         for (; end - p >= 16; p += 16) {
             const cut::Sse2Marks marks = cut::sse2Marks(p);
             m_nonAscii += __builtin_popcount(marks.high);
+            m_continuations += __builtin_popcount(marks.continuations);
             for (unsigned mask = marks.separators; mask; mask &= mask - 1) {
                 if (!separator(data, p + __builtin_ctz(mask), pos))
                     return false;
@@ -170,23 +189,58 @@ private:
     {
         const char* p = data;
         const char* end = data + size;
-        quint64 carry = m_previousCr ? 1 : 0; // a CR that ended the block before
         // Kept in registers through the loop, where the sink's stores cannot reach them.
         qint64 fieldStart = m_fieldStart;
         bool endedRow = m_lastEventEndedRow;
         qint64 nonAscii = m_nonAscii;
+        qint64 continuations = m_continuations;
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i tabs = _mm256_set1_epi8('\t');
+        const __m256i lfs = _mm256_set1_epi8('\n');
+        const __m256i crs = _mm256_set1_epi8('\r');
+        // The CRs of the 32 bytes before, of which the last alone is read: a CR that ended the
+        // piece before stands there.
+        __m256i crsBefore = m_previousCr ? _mm256_set1_epi8(-1) : zero;
+        // The bytes of 0x80 and above, and those of them below 0xC0, counted in byte lanes and
+        // summed before a lane can overflow: two a block.
+        const __m256i belowC0 = _mm256_set1_epi8(char(0xC0));
+        __m256i high = zero, highSums = zero, cont = zero, contSums = zero;
+        int blocksInHigh = 0;
         for (; end - p >= 64; p += 64) {
-            const cut::Avx2Marks lo = cut::avx2Marks(p);
-            const cut::Avx2Marks hi = cut::avx2Marks(p + 32);
-            const quint64 tab = lo.tabs | quint64(hi.tabs) << 32;
-            const quint64 cr = lo.crs | quint64(hi.crs) << 32;
-            const quint64 rowEnd = (lo.lfs | quint64(hi.lfs) << 32) & (cr << 1 | carry);
-            carry = cr >> 63;
+            const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+            // Each byte's CR moved onto the byte after it: an LF there ends a row.
+            const __m256i crLo = _mm256_cmpeq_epi8(lo, crs);
+            const __m256i crHi = _mm256_cmpeq_epi8(hi, crs);
+            const __m256i afterCrLo =
+                _mm256_alignr_epi8(crLo, _mm256_permute2x128_si256(crsBefore, crLo, 0x21), 15);
+            const __m256i afterCrHi =
+                _mm256_alignr_epi8(crHi, _mm256_permute2x128_si256(crLo, crHi, 0x21), 15);
+            crsBefore = crHi;
+            const __m256i endLo = _mm256_and_si256(_mm256_cmpeq_epi8(lo, lfs), afterCrLo);
+            const __m256i endHi = _mm256_and_si256(_mm256_cmpeq_epi8(hi, lfs), afterCrHi);
             // The page is found from these bytes later: counted here, they are read once.
-            nonAscii += __builtin_popcountll(lo.high | quint64(hi.high) << 32);
-            const quint64 mask = tab | rowEnd;
+            high = _mm256_sub_epi8(high, _mm256_cmpgt_epi8(zero, lo));
+            high = _mm256_sub_epi8(high, _mm256_cmpgt_epi8(zero, hi));
+            cont = _mm256_sub_epi8(cont, _mm256_cmpgt_epi8(belowC0, lo));
+            cont = _mm256_sub_epi8(cont, _mm256_cmpgt_epi8(belowC0, hi));
+            if (++blocksInHigh == 127) {
+                highSums = _mm256_add_epi64(highSums, _mm256_sad_epu8(high, zero));
+                contSums = _mm256_add_epi64(contSums, _mm256_sad_epu8(cont, zero));
+                high = zero;
+                cont = zero;
+                blocksInHigh = 0;
+            }
+            const quint64 mask =
+                quint64(unsigned(
+                    _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(lo, tabs), endLo)))) |
+                quint64(unsigned(
+                    _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(hi, tabs), endHi))))
+                    << 32;
             if (!mask)
                 continue;
+            const quint64 rowEnd = quint64(unsigned(_mm256_movemask_epi8(endLo))) |
+                                   quint64(unsigned(_mm256_movemask_epi8(endHi))) << 32;
             const qint64 at = pos + (p - data);
             if (!m_sink.separators(fieldStart, at, mask, rowEnd)) {
                 m_stopped = true;
@@ -196,9 +250,12 @@ private:
             fieldStart = at + last + 1;
             endedRow = (rowEnd >> last) & 1;
         }
+        nonAscii += laneSum(_mm256_add_epi64(highSums, _mm256_sad_epu8(high, zero)));
+        continuations += laneSum(_mm256_add_epi64(contSums, _mm256_sad_epu8(cont, zero)));
         m_fieldStart = fieldStart;
         m_lastEventEndedRow = endedRow;
         m_nonAscii = nonAscii;
+        m_continuations = continuations;
         return feedCrLfTail(data, p, size, pos);
     }
 #endif
@@ -267,6 +324,7 @@ private:
     bool m_finalLineEnd = true;
     bool m_stopped = false;
     qint64 m_nonAscii = 0;
+    qint64 m_continuations = 0;
 };
 
 // What a sink is told of a block of 64 bytes from `at` on: each set bit of mask, lowest first,
@@ -567,11 +625,11 @@ private:
     bool m_tooLarge = false;
 };
 
-// Runs the cut over bytes held in memory; false when the sink stopped it. *nonAscii is the
-// count of bytes of 0x80 and above when the cut could count them, else -1.
+// Runs the cut over bytes held in memory; false when the sink stopped it. *high is what the cut
+// could count of the bytes of 0x80 and above.
 template <class Sink>
 bool cutInMemory(const char* d, qsizetype start, qsizetype n, bool crlf, CutPath path, Sink& sink,
-                 bool* finalLineEnd, qint64* nonAscii)
+                 bool* finalLineEnd, HighBytes* high)
 {
     Cutter<Sink> cutter(crlf, start, sink, path);
     for (qint64 from = start;;) {
@@ -582,7 +640,7 @@ bool cutInMemory(const char* d, qsizetype start, qsizetype n, bool crlf, CutPath
         from = cutter.resumeAt();
     }
     *finalLineEnd = cutter.finalLineEnd();
-    *nonAscii = cutter.nonAscii();
+    *high = cutter.highBytes();
     return !cutter.stopped();
 }
 

@@ -258,6 +258,12 @@ private slots:
             << true;
         QTest::newRow("stray bytes within runs, not seen by the cut (89 %)")
             << artifactTable(repeated(valid, 89) + repeated("\xE9\xE9", 11)) << false;
+        // Four bytes to a lead: the fewest leads that 90 % in sequences can have.
+        const QByteArray emoji = "\xF0\x9F\x98\x80";
+        QTest::newRow("four-byte sequences, continuations after ASCII (90 %)")
+            << artifactTable(repeated(emoji, 45) + repeated("a\xA9", 20)) << true;
+        QTest::newRow("four-byte sequences, continuations after ASCII (89 %)")
+            << artifactTable(repeated(emoji, 45) + repeated("a\xA9", 22)) << false;
     }
     void utf8ShareAtTheLineOnEveryCutPath()
     {
