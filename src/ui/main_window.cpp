@@ -1,10 +1,5 @@
 #include "main_window.h"
 
-#include "history_menu.h"
-#include "modifications_window.h"
-#include "panel_frame.h"
-#include "plain_label.h"
-
 #include "accessible_interfaces.h"
 #include "client_layout.h"
 #include "code_page_menu.h"
@@ -22,6 +17,9 @@
 #include "grid_model.h"
 #include "grid_view.h"
 #include "history_menu.h"
+#include "modifications_window.h"
+#include "panel_frame.h"
+#include "plain_label.h"
 #include "qt_busy_pointer.h"
 #include "qt_dialogs.h"
 #include "resources.h"
