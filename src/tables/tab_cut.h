@@ -33,11 +33,7 @@ struct Sse2Marks {
     unsigned continuations = 0; // 0x80 to 0xBF
 };
 struct Avx2Marks {
-    unsigned separators = 0;
-    unsigned tabs = 0;
-    unsigned lfs = 0;
-    unsigned crs = 0;
-    unsigned high = 0;
+    unsigned separators = 0; // tab or LF
 };
 
 #ifdef __SSE2__
@@ -60,10 +56,7 @@ GILDRAKE_AVX2_FUNCTION inline Avx2Marks avx2Marks(const char* p)
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i tab = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\t'));
     const __m256i lf = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'));
-    return {unsigned(_mm256_movemask_epi8(_mm256_or_si256(tab, lf))),
-            unsigned(_mm256_movemask_epi8(tab)), unsigned(_mm256_movemask_epi8(lf)),
-            unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')))),
-            unsigned(_mm256_movemask_epi8(v))};
+    return {unsigned(_mm256_movemask_epi8(_mm256_or_si256(tab, lf)))};
 }
 #endif
 
